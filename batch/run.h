@@ -1,0 +1,45 @@
+#pragma once
+// The batch run: the form's values checked, the folder tree walked, every file
+// whose name passes the mask rewritten, and the counts worded as a report.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "engine/rewrite.h"
+
+// The six values of the form, as the window reads them from its controls.
+struct FormValues {
+    const char* path_text;        // cut to its first 259 bytes
+    const char* mask_text;        // cut to its first 259 bytes
+    const char* search_text;
+    std::size_t search_length;    // full length: 65,536 or more is refused
+    const char* replace_text;
+    std::size_t replace_length;
+    bool replace_selected;
+    bool insert_before_selected;
+    bool case_sensitive;
+};
+
+struct RunOutcome {
+    bool is_error;                // true: show with "Error!" and a warning icon
+    std::string text;             // the error text or the report
+};
+
+// Checks the form in a fixed order; on the first failure returns its error
+// text and changes nothing. Otherwise captures run_settings, zeroes
+// run_statistics, walks the folder and returns the report.
+RunOutcome start_run(const FormValues& form);
+
+// Releases the current run's pattern blocks (at exit).
+void release_run_settings();
+
+// 1 when the file name passes the mask by the tool's own wildcard rules, else 0.
+std::uint8_t match_mask(const char* file_name, const char* mask);
+
+// Rewrites every file below `folder` (ending with the separator) whose name
+// passes `mask`, depth first, skipping folders whose names begin with '.'.
+void walk_folder(const char* folder, const char* mask);
+
+// "Files by mask:N\nFiles changed:N\nErors I/O:N"
+std::string build_report(const RunStatistics& statistics);
+std::string format_count(std::uint64_t value);

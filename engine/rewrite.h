@@ -1,0 +1,50 @@
+#pragma once
+// The text rewrite engine: one file read whole, every occurrence of the search
+// pattern edited, the file written back only when something was found.
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/folder_listing.h"
+#include "platform/paths.h"
+
+// What is done at each occurrence of the search pattern.
+enum class EditMode : std::uint8_t {
+    Replace = 1,       // the occurrence is removed and the replace pattern put in its place
+    InsertBefore = 2,  // the replace pattern goes directly in front of the occurrence
+    InsertAfter = 3,   // the replace pattern goes directly behind it
+};
+
+// Room for a folder path of the system's longest length, its appended
+// separator and the terminator.
+inline constexpr std::size_t kFolderBufferSize = kPathLimit + 4;
+inline constexpr std::size_t kMaskBufferSize = 260;
+
+// The inputs of one run, captured when the button is pressed.
+struct RunSettings {
+    char folder[kFolderBufferSize];  // ends with the path separator
+    char mask[kMaskBufferSize];
+    char* search;                    // search_length + 1 bytes, terminated
+    std::uint16_t search_length;     // at least 1
+    char* replace;                   // replace_length + 1 bytes, terminated
+    std::uint16_t replace_length;    // may be 0 in Replace mode
+    EditMode mode;
+    std::uint8_t case_sensitive;     // 1: exact comparison, 0: case-folded
+};
+
+struct RunStatistics {
+    std::uint32_t files_by_mask;     // files whose name matched the mask
+    std::uint32_t files_changed;     // files written back
+    std::uint32_t io_errors;         // files that could not be read or written
+};
+
+// The current run: filled by the run controller, read and counted here.
+extern RunSettings run_settings;
+extern RunStatistics run_statistics;
+
+// Counts the file in files_by_mask, reads `folder` + `file_name` whole, edits
+// every occurrence per run_settings and writes the file back when at least one
+// was found (files_changed), or counts io_errors and leaves the file as it was.
+// Returns the identity the file has afterwards (a rewrite may give it a new
+// one), or an unknown identity when it could not be read.
+FileIdentity rewrite_file(const char* folder, const char* file_name,
+                          const ListingRecord& record);

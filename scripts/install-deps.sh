@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the Debian packages a group needs, only when some are missing.
+# Usage: scripts/install-deps.sh build|test|bench
+set -euo pipefail
+
+build_packages=(cmake ninja-build g++ pkg-config libgtk-3-dev libacl1-dev libattr1-dev fonts-dejavu-core)
+test_packages=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick
+               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
+bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf)
+
+case "${1:-build}" in
+  build) wanted=("${build_packages[@]}") ;;
+  test)  wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
+  bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+esac
+
+missing=()
+for package in "${wanted[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
+    || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -q
+$sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
