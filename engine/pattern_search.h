@@ -1,0 +1,21 @@
+#pragma once
+// Finding the next occurrence of the search pattern: a left-to-right scan
+// that considers every start position in turn, so the first occurrence at or
+// after the start is always the one found.
+#include <cstdint>
+
+inline constexpr std::uint32_t NOT_FOUND = 0xFFFFFFFF;
+
+// On entry `position` is where the search starts (at most `content_length`);
+// on return it is the offset of the first occurrence of the pattern that
+// starts there or later and ends within the content, or NOT_FOUND.
+// `pattern_length` is at least 1.
+void find_exact(const unsigned char* content, std::uint32_t content_length,
+                std::uint32_t& position, const unsigned char* pattern,
+                std::uint32_t pattern_length);
+
+// As find_exact, with both sides of every compared byte pair upper-cased by
+// the system's single-byte mapping (each byte on its own).
+void find_folded(const unsigned char* content, std::uint32_t content_length,
+                 std::uint32_t& position, const unsigned char* pattern,
+                 std::uint32_t pattern_length);

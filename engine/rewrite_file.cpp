@@ -1,0 +1,119 @@
+#include <cstring>
+
+#include "engine/content_buffer.h"
+#include "engine/pattern_search.h"
+#include "engine/rewrite.h"
+#include "platform/file_access.h"
+
+namespace {
+
+enum class EditOutcome : std::uint8_t { NothingFound, Edited, Failed };
+
+// Joins folder and name into `path`; false when they do not fit.
+bool join_path(const char* folder, const char* file_name, char (&path)[kPathLimit]) {
+    const std::size_t folder_length = std::strlen(folder);
+    const std::size_t name_length = std::strlen(file_name);
+    if (folder_length + name_length >= kPathLimit) {
+        return false;
+    }
+    std::memcpy(path, folder, folder_length);
+    std::memcpy(path + folder_length, file_name, name_length + 1);
+    return true;
+}
+
+void find_next(const ContentBuffer& content, std::uint32_t& position) {
+    const auto* pattern = reinterpret_cast<const unsigned char*>(run_settings.search);
+    if (run_settings.case_sensitive == 1) {
+        find_exact(content.block, content.length, position, pattern, run_settings.search_length);
+    } else {
+        find_folded(content.block, content.length, position, pattern, run_settings.search_length);
+    }
+}
+
+bool append_span(ContentBuffer& edited, const ContentBuffer& original, std::uint32_t from,
+                 std::uint32_t to) {
+    return append(edited, original.block + from, to - from);
+}
+
+bool append_replace_pattern(ContentBuffer& edited) {
+    return append(edited, reinterpret_cast<const unsigned char*>(run_settings.replace),
+                  run_settings.replace_length);
+}
+
+// Applies the edit mode at every occurrence in one pass: the untouched spans of
+// `original` and the replace pattern are appended to `edited`, so no byte is
+// ever moved twice. The occurrences are those that editing in place would find:
+// there, after each edit the search resumes where the bytes that followed the
+// occurrence now stand, and those bytes are the same as in the original, so
+// searching the original from just behind each occurrence meets the same ones.
+EditOutcome build_edited_content(const ContentBuffer& original, ContentBuffer& edited) {
+    const std::uint32_t search_length = run_settings.search_length;
+    std::uint32_t span_start = 0;  // first original byte not yet appended
+    std::uint32_t position = 0;
+    bool found = false;
+    for (;;) {
+        find_next(original, position);
+        if (position >= original.length) {
+            break;
+        }
+        found = true;
+        const std::uint32_t behind = position + search_length;
+        bool appended = true;
+        switch (run_settings.mode) {
+        case EditMode::Replace:
+            appended = append_span(edited, original, span_start, position) &&
+                       append_replace_pattern(edited);
+            span_start = behind;
+            break;
+        case EditMode::InsertBefore:
+            appended = append_span(edited, original, span_start, position) &&
+                       append_replace_pattern(edited);
+            span_start = position;
+            break;
+        case EditMode::InsertAfter:
+            appended = append_span(edited, original, span_start, behind) &&
+                       append_replace_pattern(edited);
+            span_start = behind;
+            break;
+        }
+        if (!appended) {
+            return EditOutcome::Failed;
+        }
+        position = behind;
+    }
+    if (!found) {
+        return EditOutcome::NothingFound;
+    }
+    if (!append_span(edited, original, span_start, original.length)) {
+        return EditOutcome::Failed;
+    }
+    return EditOutcome::Edited;
+}
+
+}  // namespace
+
+FileIdentity rewrite_file(const char* folder, const char* file_name, const ListingRecord&) {
+    ++run_statistics.files_by_mask;
+    char path[kPathLimit];
+    FileContent read;
+    if (!join_path(folder, file_name, path) || !read_whole_file(path, read)) {
+        ++run_statistics.io_errors;
+        return {};
+    }
+    ContentBuffer original{read.data, read.length};
+    ContentBuffer edited;
+    const EditOutcome outcome = build_edited_content(original, edited);
+    release(original);
+
+    FileIdentity identity = read.identity;
+    if (outcome == EditOutcome::Edited &&
+        replace_file_content(path, edited.block, edited.length, identity)) {
+        ++run_statistics.files_changed;
+    } else if (outcome != EditOutcome::NothingFound) {
+        // Out of memory, too long, or the write failed: the file is as it was.
+        identity = read.identity;
+        ++run_statistics.io_errors;
+    }
+    release(edited);
+    return identity;
+}

@@ -1,0 +1,4 @@
+#include "engine/rewrite.h"
+
+RunSettings run_settings{};
+RunStatistics run_statistics{};
