@@ -1,0 +1,278 @@
+#!/usr/bin/env bash
+# Times bench/run_batch against the tools people use to edit many files, and
+# against read-only floors, on generated workloads. Every timed run starts
+# from a fresh copy of the workload; afterwards every editing tool must have
+# left the same bytes as run_batch. Writes the tables into bench/README.md.
+#
+#   bash bench/compare.sh
+#
+# BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
+# the runs per command; BENCH_ONLY="s1 s3" runs only those workloads and then
+# leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
+# (/dev/shm) are where the disk and in-memory workloads go.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+
+scripts/install-deps.sh bench
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
+run_batch=$repo/build-bench/bench/run_batch
+make_workload=$repo/build-bench/bench/workload/make_workload
+[ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
+
+runs=${BENCH_RUNS:-5}
+slow_runs=${BENCH_SLOW_RUNS:-3}
+only=${BENCH_ONLY:-}
+disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-bench.XXXXXX")
+memory=$(mktemp -d "${BENCH_MEMORY:-/dev/shm}/tessaline-bench.XXXXXX")
+trap 'rm -rf "$disk" "$memory"' EXIT
+# Results and pattern files live beside the workloads, never inside them.
+results=$memory/results
+mkdir -p "$results"
+export LC_ALL=C
+
+needle=sandpiper
+replacement=plover
+printf %s "$needle" >"$results/search"
+printf %s "$replacement" >"$results/replace"
+printf %s "sandpipex" >"$results/absent"
+
+report=$results/report.md
+: >"$report"
+
+# The tree's names and bytes as one line, to compare what tools left behind.
+tree_digest() {
+  (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
+}
+
+# bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
+# with kind ours, peer, floor or extra (timed, not compared); in the command
+# {W} stands for the workload copy, {RB} for run_batch and {P} for the folder
+# of pattern and output files. Adds one table row per command to the report.
+bench_commands() {
+  local scenario=$1 folder=$2
+  shift 2
+  local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
+  local expected="" rows=()
+  local row kind label template command count csv median mean stddev digest same
+  for row in "$@"; do
+    IFS=$'\t' read -r kind label template <<<"$row"
+    command=${template//\{W\}/$work}
+    command=${command//\{RB\}/$run_batch}
+    command=${command//\{P\}/$results}
+    count=$runs
+    case $label in
+      "find -exec sed -i"|"perl -pi"|sd|rpl) count=$slow_runs ;;
+    esac
+    csv=$results/$scenario.$(echo "$label" | tr -c 'a-zA-Z0-9' _).csv
+    echo "== $scenario: $label"
+    hyperfine --style basic --runs "$count" \
+      --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'" \
+      --export-csv "$csv" -n "$label" "$command"
+    IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$csv")
+    same="-"
+    if [ "$kind" = ours ] || [ "$kind" = peer ]; then
+      digest=$(tree_digest "$work")
+      [ "$kind" = ours ] && expected=$digest
+      if [ "$digest" = "$(tree_digest "$pristine")" ]; then
+        same="**changed nothing**"
+      elif [ -z "$expected" ] || [ "$digest" = "$expected" ]; then
+        same="yes"
+      else
+        same="**no** ($digest)"
+      fi
+    fi
+    rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"$same")
+    printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
+  done
+  rm -rf "$work"
+
+  # Ratios are to the fastest read-only floor of this workload.
+  local floor
+  floor=$(printf '%s\n' "${rows[@]}" | awk -F'\t' '$1 == "floor" { if (best == "" || $4 < best) best = $4 } END { print best }')
+  {
+    echo "| tool | median s | mean ± σ s | runs | × fastest floor | same files as run_batch | command |"
+    echo "|---|---:|---:|---:|---:|---|---|"
+    printf '%s\n' "${rows[@]}" | sort -t$'\t' -k4,4g | awk -F'\t' -v floor="$floor" '{
+      gsub(/\|/, "\\|", $2); gsub(/\|/, "\\|", $3)
+      printf "| %s%s | %.3f | %.3f ± %.3f | %d | %.2f | %s | `%s` |\n",
+        $2, ($1 == "floor" ? " (floor)" : ""), $4, $5, $6, $7, $4 / floor, $8, $3 }'
+    echo
+  } >>"$report"
+}
+
+median_of() { awk -F'\t' -v s="$1" -v l="$2" '$1 == s && $3 == l { print $4 }' "$results/medians" 2>/dev/null; }
+best_peer_of() {
+  awk -F'\t' -v s="$1" '$1 == s && $2 == "peer" { if (best == "" || $4 < best) { best = $4; name = $3 } }
+    END { print best "\t" name }' "$results/medians" 2>/dev/null
+}
+
+# The commands of one workload: $1 is "" for an exact search, "i" for a
+# folded one; $2 is the read floor that cats the files.
+edit_rows() {
+  local i=$1 cat_floor=$2 case_flag="--case" sd_flags="" rpl_flag=""
+  [ -n "$i" ] && case_flag="" sd_flags="-f i " rpl_flag="-i "
+  local sed_i=${i:+I} tab=$'\t'
+  echo "ours${tab}run_batch${tab}{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace $case_flag"
+  echo "peer${tab}grep -rl | xargs sed -i${tab}grep -rl${i}Z -F --include='*.txt' $needle {W} | xargs -0 -r sed -i 's/$needle/$replacement/g$sed_i'"
+  echo "peer${tab}find -exec sed -i${tab}find {W} -type f -name '*.txt' -exec sed -i 's/$needle/$replacement/g$sed_i' {} +"
+  echo "peer${tab}perl -pi${tab}find {W} -type f -name '*.txt' -exec perl -pi -e 's/$needle/$replacement/g$i' {} +"
+  echo "peer${tab}sd${tab}find {W} -type f -name '*.txt' -exec sd ${sd_flags}-s $needle $replacement {} +"
+  echo "peer${tab}rpl${tab}rpl -R -F -q ${rpl_flag}-x '*.txt' $needle $replacement {W}"
+  echo "floor${tab}cat${tab}$cat_floor"
+  echo "floor${tab}grep -rc${tab}grep -rc$i -F --include='*.txt' $needle {W} >{P}/grep.out"
+  echo "floor${tab}rg -j1 -c${tab}rg -j1 -c$i -F -g '*.txt' $needle {W} >{P}/rg.out"
+}
+
+wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
+
+# Peak resident memory in KiB of run_batch (and sd, for scale) on a fresh copy.
+peak_memory() {
+  local scenario=$1 folder=$2 file=$3 tool kib
+  local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
+  for tool in run_batch sd; do
+    rm -rf "$work" && cp -a "$pristine" "$work"
+    if [ $tool = run_batch ]; then
+      kib=$(/usr/bin/time -f %M "$run_batch" --path "$work" --mask '*.txt' --search-file "$results/search" \
+        --replace-file "$results/replace" --case 2>&1 >/dev/null | tail -n 1)
+    else
+      kib=$(/usr/bin/time -f %M sd -s "$needle" "$replacement" "$work/$file" 2>&1 | tail -n 1)
+    fi
+    echo "$scenario|$tool|$kib|$(stat -c %s "$pristine/$file")" >>"$results/memory"
+  done
+  rm -rf "$work"
+}
+
+scenario_heading() {
+  local scenario=$1 folder=$2 what=$3
+  printf '### %s: %s (%s)\n\n' "$(echo "$scenario" | tr a-z A-Z)" "$what" \
+    "$(findmnt -n -o FSTYPE --target "$folder" | head -n 1)" >>"$report"
+}
+
+if wanted s1; then
+  "$make_workload" s1 "$disk/s1.pristine" "$needle"
+  scenario_heading s1 "$disk" "20,000 files of about 4 KiB, 360 of the 18,000 .txt files changed"
+  mapfile -t rows < <(edit_rows "" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
+  rows+=("extra"$'\t'"run_batch, nothing found"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
+  bench_commands s1 "$disk" "${rows[@]}"
+  rm -rf "$disk/s1.pristine"
+fi
+
+if wanted s2; then
+  "$make_workload" s2 "$disk/s2.pristine" "$needle"
+  scenario_heading s2 "$disk" "one 200 MB file, one occurrence near its end"
+  mapfile -t rows < <(edit_rows "" "cat {W}/big.txt >/dev/null")
+  rows+=("floor"$'\t'"read and write once"$'\t'"cat {W}/big.txt >{W}/big.new && mv {W}/big.new {W}/big.txt")
+  bench_commands s2 "$disk" "${rows[@]}"
+  peak_memory s2 "$disk" big.txt
+  rm -rf "$disk/s2.pristine"
+fi
+
+if wanted s3; then
+  "$make_workload" s3 "$memory/s3.pristine" "$needle"
+  scenario_heading s3 "$memory" "one 20 MB file, an occurrence every 100 bytes"
+  mapfile -t rows < <(edit_rows "" "cat {W}/dense.txt >/dev/null")
+  bench_commands s3 "$memory" "${rows[@]}"
+  peak_memory s3 "$memory" dense.txt
+  rm -rf "$memory/s3.pristine"
+
+  # The cost must grow linearly with the size and the number of occurrences.
+  {
+    echo "run_batch on the S3 kind of file at other sizes:"
+    echo
+    echo "| size MB | occurrences | median s | ms per MB |"
+    echo "|---:|---:|---:|---:|"
+  } >>"$report"
+  for size in 5 10 20 40; do
+    "$make_workload" s3 "$memory/lin.pristine" "$needle" --size-mb "$size"
+    hyperfine --style basic --runs "$runs" \
+      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work'" \
+      --export-csv "$results/lin.csv" -n "run_batch ${size} MB" \
+      "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/search --replace-file $results/replace --case"
+    IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")
+    awk -v s="$size" -v m="$median" 'BEGIN { printf "| %d | %d | %.3f | %.2f |\n", s, s * 10000, m, m * 1000 / s }' >>"$report"
+    rm -rf "$memory/lin.pristine" "$memory/lin.work"
+  done
+  echo >>"$report"
+fi
+
+if wanted s4; then
+  "$make_workload" s4 "$memory/s4.pristine" "$needle"
+  scenario_heading s4 "$memory" "S1 with the occurrences in mixed case, searched case-folded"
+  mapfile -t rows < <(edit_rows "i" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
+  bench_commands s4 "$memory" "${rows[@]}"
+  rm -rf "$memory/s4.pristine"
+fi
+
+# One line per goal: our median over the reference, against the target.
+goal_line() {
+  local what=$1 ours=$2 reference=$3 target=$4
+  [ -n "$ours" ] && [ -n "$reference" ] || return 0
+  awk -v w="$what" -v o="$ours" -v r="$reference" -v t="$target" 'BEGIN {
+    ratio = o / r; printf "| %s | %.3f / %.3f | %.2f | ≤ %.2f | %s |\n", w, o, r, ratio, t, (ratio <= t ? "met" : "**missed**") }' >>"$report"
+}
+
+{
+  echo "### Goals"
+  echo
+  echo "| goal | run_batch s / reference s | ratio | target | |"
+  echo "|---|---:|---:|---:|---|"
+} >>"$report"
+for scenario in s1 s4; do
+  ours=$(median_of $scenario run_batch)
+  IFS=$'\t' read -r best best_name < <(best_peer_of $scenario)
+  goal_line "$(echo $scenario | tr a-z A-Z) against the best peer ($best_name)" "$ours" "$best" 0.8
+done
+goal_line "S1 against grep -rc" "$(median_of s1 run_batch)" "$(median_of s1 "grep -rc")" 1.5
+goal_line "S2 against sd" "$(median_of s2 run_batch)" "$(median_of s2 sd)" 0.9
+goal_line "S2 against reading and writing the file once" "$(median_of s2 run_batch)" "$(median_of s2 "read and write once")" 1.1
+goal_line "S3 against sd" "$(median_of s3 run_batch)" "$(median_of s3 sd)" 1.0
+if [ -f "$results/memory" ]; then
+  awk -F'|' '$2 == "run_batch" {
+    limit = (2 * $4 + 4 * 1048576) / 1024
+    printf "| peak memory on %s: %d KiB of at most 2 × %d B + 4 MiB | | %.2f | ≤ 1.00 | %s |\n",
+      toupper($1), $3, $4, $3 / limit, ($3 <= limit ? "met" : "**missed**") }' "$results/memory" >>"$report"
+fi
+echo >>"$report"
+
+if [ -f "$results/memory" ]; then
+  {
+    echo "Peak resident memory (\`/usr/bin/time -f %M\`):"
+    echo
+    echo "| workload | tool | largest file B | peak KiB |"
+    echo "|---|---|---:|---:|"
+    awk -F'|' '{ printf "| %s | %s | %d | %d |\n", toupper($1), $2, $4, $3 }' "$results/memory"
+    echo
+  } >>"$report"
+fi
+
+if [ -n "$(median_of s1 "run_batch, nothing found")" ]; then
+  awk -F'\t' '$1 == "s1" && $3 == "run_batch" { changed = $4 } $1 == "s1" && $3 == "run_batch, nothing found" { none = $4 }
+    END { printf "Writing a changed file safely (temporary file, rename; no sync) costs about %.0f µs: S1 with its 360 changes minus S1 with a search text found nowhere, over 360.\n\n", (changed - none) * 1e6 / 360 }' \
+    "$results/medians" >>"$report"
+fi
+
+{
+  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, and {P} a folder beside the" \
+    "workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`) and absent (\`sandpipex\`, found nowhere)."
+  echo
+  echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
+    "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
+    "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool."
+  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
+} >>"$report"
+
+cat "$report"
+if [ -z "$only" ]; then
+  begin='<!-- compare.sh: results begin -->'
+  end='<!-- compare.sh: results end -->'
+  readme=bench/README.md
+  if ! grep -qF "$begin" "$readme" 2>/dev/null; then
+    printf '\n%s\n%s\n' "$begin" "$end" >>"$readme"
+  fi
+  awk -v begin="$begin" -v end="$end" -v report="$report" '
+    $0 == begin { print; while ((getline line < report) > 0) print line; skipping = 1; next }
+    $0 == end { skipping = 0 }
+    !skipping { print }' "$readme" >"$results/readme" && cp "$results/readme" "$readme"
+  echo "Wrote $readme"
+fi

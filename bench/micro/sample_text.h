@@ -1,0 +1,11 @@
+#pragma once
+// Text shaped like the benchmark workloads: lines of common words, with the
+// needle planted where asked. The same bytes on every run.
+#include <cstddef>
+#include <string>
+
+inline constexpr const char* kNeedle = "sandpiper";
+
+// `bytes` of filler with the needle (in mixed case when asked) about every
+// `every` bytes; `every` 0 plants none.
+std::string sample_text(std::size_t bytes, std::size_t every, bool mixed_case = false);
