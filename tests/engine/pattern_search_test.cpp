@@ -1,0 +1,107 @@
+#include "engine/pattern_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+
+#include "platform/upper_byte.h"
+
+namespace {
+
+std::uint32_t search(bool folded, const std::string& content, std::uint32_t position,
+                     const std::string& pattern) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
+    const auto* wanted = reinterpret_cast<const unsigned char*>(pattern.data());
+    const auto length = static_cast<std::uint32_t>(content.size());
+    const auto pattern_length = static_cast<std::uint32_t>(pattern.size());
+    if (folded) {
+        find_folded(bytes, length, position, wanted, pattern_length);
+    } else {
+        find_exact(bytes, length, position, wanted, pattern_length);
+    }
+    return position;
+}
+
+// Every start position in turn, two upper-casing calls per compared pair.
+std::uint32_t model_search(bool folded, const std::string& content, std::uint32_t position,
+                           const std::string& pattern) {
+    for (std::size_t candidate = position; candidate + pattern.size() <= content.size();
+         ++candidate) {
+        std::size_t i = 0;
+        for (; i < pattern.size(); ++i) {
+            const auto a = static_cast<unsigned char>(content[candidate + i]);
+            const auto b = static_cast<unsigned char>(pattern[i]);
+            if (folded ? upper_byte(a) != upper_byte(b) : a != b) {
+                break;
+            }
+        }
+        if (i == pattern.size()) {
+            return static_cast<std::uint32_t>(candidate);
+        }
+    }
+    return NOT_FOUND;
+}
+
+struct SearchCase {
+    const char* shows;
+    std::string content;
+    std::uint32_t start;
+    std::string pattern;
+    std::uint32_t exact;
+    std::uint32_t folded;
+};
+
+TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
+    using namespace std::string_literals;
+    const SearchCase cases[] = {
+        {"pattern longer than the rest", "abc", 1, "abc", NOT_FOUND, NOT_FOUND},
+        {"pattern ending at the last byte", "xxabc", 0, "abc", 2, 2},
+        {"folding finds other case", "xABCx", 0, "abc", NOT_FOUND, 1},
+        {"overlapping candidates: first wins", "aaa", 0, "aa", 0, 0},
+        {"start at the length", "abc", 3, "c", NOT_FOUND, NOT_FOUND},
+        {"start skips earlier occurrences", "abcabc", 1, "abc", 3, 3},
+        {"empty content", "", 0, "a", NOT_FOUND, NOT_FOUND},
+        {"first byte everywhere, tail late", "aaaab", 0, "ab", 3, 3},
+        {"upper case first byte before lower", "Ab ab", 0, "ab", 3, 0},
+        {"lower case first byte before upper", "ab AB", 1, "AB", 3, 3},
+        {"zero bytes compare as bytes", "a\0b\0c"s, 0, "b\0c"s, 2, 2},
+        {"line breaks must be the same bytes", "a\nb a\r\nb", 0, "a\r\nb", 4, 4},
+        {"bytes above 0x7F are not folded", "\xC3\xA9", 0, "\xC3\x89", NOT_FOUND, NOT_FOUND},
+        {"bytes above 0x7F match themselves", "x\xC3\xA9", 0, "\xC3\xA9", 1, 1},
+        {"signs are not letters", "[{", 0, "{", 1, 1},
+    };
+    for (const SearchCase& each : cases) {
+        SCOPED_TRACE(each.shows);
+        EXPECT_EQ(search(false, each.content, each.start, each.pattern), each.exact);
+        EXPECT_EQ(search(true, each.content, each.start, each.pattern), each.folded);
+    }
+}
+
+// The jumps to candidate first bytes must meet every candidate the plain
+// scan meets, in the same order.
+TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
+    const std::string alphabet = std::string("abAB\r\n\xC3\xA9", 8) + std::string(1, '\0');
+    std::mt19937 random(20261222);
+    auto pick = [&](std::size_t length) {
+        std::string made;
+        for (std::size_t i = 0; i < length; ++i) {
+            made += alphabet[random() % alphabet.size()];
+        }
+        return made;
+    };
+    for (int round = 0; round < 20000; ++round) {
+        const std::string content = pick(random() % 24);
+        const std::string pattern = pick(1 + random() % 3);
+        const auto start = static_cast<std::uint32_t>(random() % (content.size() + 1));
+        for (const bool folded : {false, true}) {
+            ASSERT_EQ(search(folded, content, start, pattern),
+                      model_search(folded, content, start, pattern))
+                << "folded " << folded << " start " << start << " content of "
+                << content.size() << " bytes, pattern of " << pattern.size();
+        }
+    }
+}
+
+}  // namespace

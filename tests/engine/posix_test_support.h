@@ -1,0 +1,85 @@
+#pragma once
+// Running a piece of a test in a child process (to change its limits or its
+// user without touching the test program) and looking at files the POSIX way.
+#include <grp.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "engine/rewrite.h"
+
+struct ChildRun {
+    bool ran = false;  // false: the child could not set itself up
+    RunStatistics statistics{};
+};
+
+// Runs `body` in a forked child and hands back run_statistics as the child
+// left them. `body` returns false when it cannot set up what the test needs.
+template <class Body>
+ChildRun run_in_child(Body body) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        if (body()) {
+            [[maybe_unused]] const ssize_t put =
+                ::write(channel[1], &run_statistics, sizeof run_statistics);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    ChildRun result;
+    const ssize_t got = child > 0 ? ::read(channel[0], &result.statistics, sizeof result.statistics)
+                                  : -1;
+    ::close(channel[0]);
+    if (child > 0) {
+        int status = 0;
+        ::waitpid(child, &status, 0);
+    }
+    result.ran = got == static_cast<ssize_t>(sizeof result.statistics);
+    return result;
+}
+
+// In a child: becomes the unprivileged user 'nobody' when running as root.
+inline bool drop_to_nobody() {
+    if (::geteuid() != 0) {
+        return true;
+    }
+    constexpr uid_t nobody = 65534;
+    return ::setgroups(0, nullptr) == 0 && ::setgid(nobody) == 0 && ::setuid(nobody) == 0 &&
+           ::geteuid() == nobody;
+}
+
+inline struct stat status_of(const std::filesystem::path& path) {
+    struct stat info {};
+    ::lstat(path.c_str(), &info);
+    return info;
+}
+
+inline bool same_inode(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+inline bool identity_is(const FileIdentity& identity, const struct stat& info) {
+    return identity.known && identity.device == info.st_dev && identity.inode == info.st_ino;
+}
+
+// Sorted names in a folder: shows that no temporary file was left behind.
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}

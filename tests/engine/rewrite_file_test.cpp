@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "engine/content_buffer.h"
+#include "engine/rewrite.h"
+#include "engine_test_support.h"
+#include "platform/upper_byte.h"
+
+namespace {
+
+constexpr auto Replace = EditMode::Replace;
+constexpr auto InsertBefore = EditMode::InsertBefore;
+constexpr auto InsertAfter = EditMode::InsertAfter;
+
+struct RewriteCase {
+    const char* shows;
+    std::string search;
+    std::string replace;
+    EditMode mode;
+    bool case_sensitive;
+    std::string before;
+    std::string after;
+    bool written;
+};
+
+TEST(rewrite_file, edits_as_the_examples_say) {
+    const RewriteCase cases[] = {
+        {"replace every occurrence", "abc", "x", Replace, true, "abcabc", "xx", true},
+        {"insert before each", "abc", "[", InsertBefore, true, "abc abc", "[abc [abc", true},
+        {"insert after each", "abc", "]", InsertAfter, true, "abc abc", "abc] abc]", true},
+        {"removal resumes where it began", "ab", "", Replace, true, "aabb", "ab", true},
+        {"removal of everything", "ab", "", Replace, true, "abab", "", true},
+        {"replacement holding the pattern", "a", "aa", Replace, true, "aaa", "aaaaaa", true},
+        {"folded replace", "abc", "x", Replace, false, "ABC abc", "x x", true},
+        {"exact replace", "abc", "x", Replace, true, "ABC abc", "ABC x", true},
+        {"only the pattern, removed", "abc", "", Replace, true, "abc", "", true},
+        {"same bytes still written", "abc", "abc", Replace, true, "xabcx", "xabcx", true},
+        {"nothing found", "abc", "x", Replace, false, "ab ab", "ab ab", false},
+        {"empty file", "a", "x", Replace, true, "", "", false},
+        {"file shorter than the pattern", "abcd", "x", Replace, true, "abc", "abc", false},
+        {"line breaks as typed only", "a\r\nb", "-", Replace, true, "a\nb a\r\nb", "a\nb -", true},
+        {"insert before resumes behind", "aa", "a", InsertBefore, true, "aaa", "aaaa", true},
+        {"insert after resumes behind", "aa", "-", InsertAfter, true, "aaaaa", "aa-aa-a", true},
+    };
+    TempFolder folder;
+    for (const RewriteCase& each : cases) {
+        SCOPED_TRACE(each.shows);
+        write_bytes(folder / "file.txt", each.before);
+        start_test_run(each.search, each.replace, each.mode, each.case_sensitive);
+        rewrite_named(folder, "file.txt");
+        EXPECT_EQ(read_bytes(folder / "file.txt"), each.after);
+        EXPECT_EQ(run_statistics.files_by_mask, 1u);
+        EXPECT_EQ(run_statistics.files_changed, each.written ? 1u : 0u);
+        EXPECT_EQ(run_statistics.io_errors, 0u);
+    }
+}
+
+TEST(rewrite_file, reads_the_whole_file_whatever_the_listing_said) {
+    TempFolder folder;
+    write_bytes(folder / "grown.txt", "abc abc abc");
+    start_test_run("abc", "x", Replace, true);
+    ListingRecord record;
+    record.name = "grown.txt";
+    record.size_known = true;
+    record.size = 3;
+    rewrite_file(folder.folder().c_str(), "grown.txt", record);
+    EXPECT_EQ(read_bytes(folder / "grown.txt"), "x x x");
+}
+
+TEST(rewrite_file, missing_file_is_an_io_error) {
+    TempFolder folder;
+    start_test_run("abc", "x", Replace, true);
+    EXPECT_FALSE(rewrite_named(folder, "gone.txt").known);
+    EXPECT_EQ(run_statistics.files_by_mask, 1u);
+    EXPECT_EQ(run_statistics.io_errors, 1u);
+    EXPECT_EQ(run_statistics.files_changed, 0u);
+}
+
+// ---- comparison with the in-place loop ---------------------------------
+
+std::uint32_t plain_search(const ContentBuffer& content, std::uint32_t position) {
+    const auto* pattern = reinterpret_cast<const unsigned char*>(run_settings.search);
+    const std::uint32_t length = run_settings.search_length;
+    for (std::uint64_t at = position; at + length <= content.length; ++at) {
+        std::uint32_t i = 0;
+        for (; i < length; ++i) {
+            const unsigned char a = content.block[at + i];
+            const unsigned char b = pattern[i];
+            if (run_settings.case_sensitive == 1 ? a != b : upper_byte(a) != upper_byte(b)) {
+                break;
+            }
+        }
+        if (i == length) {
+            return static_cast<std::uint32_t>(at);
+        }
+    }
+    return 0xFFFFFFFF;
+}
+
+void fill_gap(ContentBuffer& content, std::uint32_t position) {
+    open_gap(content, position, run_settings.replace_length);
+    std::memcpy(content.block + position, run_settings.replace, run_settings.replace_length);
+}
+
+// The loop as first written: every edit made in the buffer itself, the
+// search resuming in the edited buffer. Returns whether anything was found.
+bool edit_in_place(ContentBuffer& content) {
+    const std::uint32_t s = run_settings.search_length;
+    const std::uint32_t r = run_settings.replace_length;
+    bool changed = false;
+    std::uint32_t position = 0;
+    for (;;) {
+        position = plain_search(content, position);
+        if (position >= content.length) {
+            return changed;
+        }
+        changed = true;
+        switch (run_settings.mode) {
+        case EditMode::Replace:
+            erase(content, position, s);
+            if (r != 0) {
+                fill_gap(content, position);
+                position += r;
+            }
+            break;
+        case EditMode::InsertBefore:
+            fill_gap(content, position);
+            position += r + s;
+            break;
+        case EditMode::InsertAfter:
+            fill_gap(content, position + s);
+            position += s + r;
+            break;
+        }
+    }
+}
+
+std::string random_text(std::mt19937& random, std::size_t units) {
+    static const std::string pieces[] = {"a", "b", "A", "\r", "\n", std::string(1, '\0'),
+                                         "\xC3\xA9"};
+    std::string text;
+    for (std::size_t i = 0; i < units; ++i) {
+        text += pieces[random() % std::size(pieces)];
+    }
+    return text;
+}
+
+TEST(rewrite_file, writes_what_editing_in_place_would_write) {
+    TempFolder folder;
+    std::mt19937 random(7);
+    const EditMode modes[] = {Replace, InsertBefore, InsertAfter};
+    for (int round = 0; round < 3000; ++round) {
+        const EditMode mode = modes[random() % 3];
+        const bool case_sensitive = random() % 2 == 0;
+        const std::string search = random_text(random, 1 + random() % 3);
+        const std::string replace =
+            random_text(random, (mode == Replace ? 0 : 1) + random() % 3);
+        const std::string before = random_text(random, random() % 30);
+        start_test_run(search, replace, mode, case_sensitive);
+
+        ContentBuffer model;
+        append(model, reinterpret_cast<const unsigned char*>(before.data()),
+               static_cast<std::uint32_t>(before.size()));
+        const bool changed = edit_in_place(model);
+        const std::string expected(reinterpret_cast<const char*>(model.block), model.length);
+        release(model);
+
+        write_bytes(folder / "random.bin", before);
+        rewrite_named(folder, "random.bin");
+        ASSERT_EQ(read_bytes(folder / "random.bin"), changed ? expected : before)
+            << "round " << round;
+        ASSERT_EQ(run_statistics.files_changed, changed ? 1u : 0u) << "round " << round;
+        ASSERT_EQ(run_statistics.io_errors, 0u) << "round " << round;
+    }
+}
+
+}  // namespace
