@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "batch/run.h"
+#include "recording_rewriter.h"
+#include "temp_tree.h"
+
+namespace {
+
+using Paths = std::vector<std::string>;
+
+Paths walked(const TempTree& tree, const char* mask) {
+    start_recording();
+    walk_folder(tree.folder().c_str(), mask);
+    return handed_over_below(tree.folder());
+}
+
+// The order a depth-first walk must follow: each folder's entries as the
+// system lists them, a sub-folder's whole tree at the place of its entry.
+void expected_order(const std::string& folder, Paths& order) {
+    std::vector<ListingRecord> entries;
+    ASSERT_TRUE(list_folder(folder.c_str(), entries));
+    for (const ListingRecord& entry : entries) {
+        if (entry.kind == EntryKind::Folder && entry.name[0] != '.') {
+            expected_order(folder + entry.name + kPathSeparator, order);
+        } else if (entry.kind == EntryKind::File) {
+            order.push_back(folder + entry.name);
+        }
+    }
+}
+
+}  // namespace
+
+TEST(folder_walk, hands_over_matching_files_at_every_depth) {
+    TempTree tree;
+    tree.write("top.txt", "x");
+    tree.write("top.doc", "x");
+    tree.write("one/a.txt", "x");
+    tree.write("one/two/b.txt", "x");
+    tree.write("one/two/three/c.txt", "x");
+    tree.write("one/two/three/c.tx", "x");
+    tree.write("one/two/three/d.dat", "x");
+    tree.folder_at("empty");
+    tree.write("read-only.txt", "x");
+    fs::permissions(tree.at("read-only.txt"), fs::perms::owner_read | fs::perms::group_read);
+
+    EXPECT_EQ(walked(tree, "*.txt"),
+              (Paths{native("one/a.txt"), native("one/two/b.txt"), native("one/two/three/c.txt"),
+                     native("read-only.txt"), native("top.txt")}));
+    EXPECT_EQ(run_statistics.files_by_mask, 5u);
+    EXPECT_EQ(run_statistics.io_errors, 0u);
+    for (const HandedOver& file : handed_over) {
+        EXPECT_EQ(file.kind, EntryKind::File) << file.path;
+    }
+    fs::permissions(tree.at("read-only.txt"), fs::perms::owner_all);
+}
+
+TEST(folder_walk, skips_dot_folders_with_their_contents_but_not_dot_files) {
+    TempTree tree;
+    tree.write(".git/config.txt", "x");
+    tree.write(".hidden/deep/er.txt", "x");
+    tree.write("...odd/x.txt", "x");
+    tree.write("kept/.dotfile.txt", "x");
+    tree.write(".profile", "x");
+
+    EXPECT_EQ(walked(tree, "*.*"), (Paths{native(".profile"), native("kept/.dotfile.txt")}));
+}
+
+TEST(folder_walk, never_tests_folders_against_the_mask) {
+    TempTree tree;
+    tree.write("notes.txt/inner.md", "x");
+    tree.write("notes.txt/inner.txt", "x");
+    tree.write("conf.d/x.d", "x");
+    tree.folder_at("only.d");
+
+    EXPECT_EQ(walked(tree, "*.txt"), (Paths{native("notes.txt/inner.txt")}));
+    EXPECT_EQ(walked(tree, "*.d"), (Paths{native("conf.d/x.d")}));
+}
+
+TEST(folder_walk, walks_each_sub_folder_completely_when_its_entry_is_met) {
+    TempTree tree;
+    for (const char* name : {"a", "b", "c", "d", "e"}) {
+        tree.write(std::string(name) + ".txt", "x");
+        tree.write(std::string(name) + "/inner.txt", "x");
+        tree.write(std::string(name) + "/" + name + "/deeper.txt", "x");
+    }
+    Paths order;
+    expected_order(tree.folder(), order);
+    ASSERT_EQ(order.size(), 15u);
+
+    start_recording();
+    walk_folder(tree.folder().c_str(), "*");
+    Paths visited;
+    for (const HandedOver& file : handed_over) {
+        visited.push_back(file.path);
+    }
+    EXPECT_EQ(visited, order);
+}
+
+TEST(folder_walk, walks_a_chosen_folder_whose_own_name_begins_with_a_dot) {
+    TempTree tree;
+    tree.write(".config/settings.txt", "x");
+    tree.write(".config/.cache/skipped.txt", "x");
+
+    const std::string chosen = tree.folder() + ".config" + kPathSeparator;
+    start_recording();
+    walk_folder(chosen.c_str(), "*.txt");
+    EXPECT_EQ(handed_over_below(chosen), (Paths{"settings.txt"}));
+}
+
+// A trailing separator typed into the path gets a second one; the system
+// takes the pair as one.
+TEST(folder_walk, accepts_a_doubled_separator) {
+    TempTree tree;
+    tree.write("sub/a.txt", "x");
+    const std::string chosen = tree.folder() + kPathSeparator;
+    start_recording();
+    walk_folder(chosen.c_str(), "*.txt");
+    EXPECT_EQ(handed_over_below(chosen), (Paths{native("sub/a.txt")}));
+}
+
+TEST(folder_walk, counts_nothing_for_a_chosen_folder_it_cannot_list) {
+    TempTree tree;
+    tree.write("file.txt", "x");
+    const std::string not_a_folder = tree.folder() + "file.txt" + kPathSeparator;
+    const std::string missing = tree.folder() + "missing" + kPathSeparator;
+    const std::string too_long = tree.folder() + std::string(kPathLimit, 'a') + kPathSeparator;
+    for (const std::string& chosen : {not_a_folder, missing, too_long}) {
+        start_recording();
+        walk_folder(chosen.c_str(), "*");
+        EXPECT_TRUE(handed_over.empty()) << chosen;
+        EXPECT_EQ(run_statistics.files_by_mask, 0u);
+        EXPECT_EQ(run_statistics.io_errors, 0u);
+    }
+}
