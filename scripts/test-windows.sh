@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Cross-builds the program and its tests for 64-bit Windows with MinGW-w64,
+# warnings as errors, and runs the engine, batch and platform tests under
+# Wine with no display. Usage: scripts/test-windows.sh [BUILD_DIR]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh test
+
+dir=${1:-build-windows}
+scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTESSALINE_WERROR=ON
+
+# A Wine prefix of the build's own, brought up to date before the tests start
+# so that tests running side by side do not each try to create it, and one
+# Wine server for the whole run instead of one per test, stopped at the end.
+export WINEPREFIX=$PWD/$dir/wine-prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+unset DISPLAY WAYLAND_DISPLAY
+wineserver=/usr/lib/wine/wineserver
+"$wineserver" --kill 2>/dev/null || true
+"$wineserver" --persistent=60
+trap '"$wineserver" --kill 2>/dev/null || true' EXIT
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+
+ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -R '^(engine|batch|platform)'
