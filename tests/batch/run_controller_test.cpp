@@ -187,9 +187,14 @@ TEST_F(run_controller, cuts_path_and_mask_to_their_first_259_bytes) {
     ASSERT_EQ(path_kept.size(), 259u);
     ASSERT_EQ(mask_kept.size(), 259u);
 
-    EXPECT_EQ(run(form).text, "Files by mask:1\nFiles changed:1\nErors I/O:0");
+    const RunOutcome outcome = run(form);
+    EXPECT_FALSE(outcome.is_error) << outcome.text;
     EXPECT_EQ(run_settings.folder, path_kept + kPathSeparator);
     EXPECT_EQ(run_settings.mask, mask_kept);
+    // Where paths end at 260 bytes, 259 and a separator leave no room for the
+    // terminator: such a folder is taken as one that cannot be listed.
+    const bool folder_fits = path_kept.size() + 1 < kPathLimit;
+    EXPECT_EQ(outcome.text, folder_fits ? "Files by mask:1\nFiles changed:1\nErors I/O:0" : kZeros);
 }
 
 TEST_F(run_controller, takes_a_relative_path_from_the_current_folder) {
