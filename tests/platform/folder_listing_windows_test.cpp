@@ -55,6 +55,37 @@ TEST(folder_listing, lists_every_entry_with_its_kind_and_size) {
     EXPECT_EQ(listed(folder.path()), expected);
 }
 
+const ListingRecord* entry_named(const std::vector<ListingRecord>& entries, const char* name) {
+    for (const ListingRecord& entry : entries) {
+        if (entry.name == name) {
+            return &entry;
+        }
+    }
+    return nullptr;
+}
+
+// The walker meets a folder or file reached twice (links, hard links) only
+// once, by its identity.
+TEST(folder_listing, gives_entries_the_identity_of_what_they_lead_to) {
+    TemporaryFolder folder;
+    ::CreateDirectoryA((folder.path() + "sub").c_str(), nullptr);
+    write_file(folder.path() + "a.txt", "x");
+    write_file(folder.path() + "other.txt", "x");
+    ASSERT_TRUE(::CreateHardLinkA((folder.path() + "b.txt").c_str(),
+                                  (folder.path() + "a.txt").c_str(), nullptr));
+    std::vector<ListingRecord> entries;
+    ASSERT_TRUE(list_folder(folder.path().c_str(), entries));
+    const ListingRecord* sub = entry_named(entries, "sub");
+    const ListingRecord* a = entry_named(entries, "a.txt");
+    const ListingRecord* b = entry_named(entries, "b.txt");
+    const ListingRecord* other = entry_named(entries, "other.txt");
+    ASSERT_TRUE(sub && a && b && other);
+    EXPECT_TRUE(same_file(sub->identity, folder_identity((folder.path() + "sub\\").c_str())));
+    EXPECT_TRUE(same_file(a->identity, b->identity));
+    EXPECT_TRUE(other->identity.known);
+    EXPECT_FALSE(same_file(a->identity, other->identity));
+}
+
 TEST(folder_listing, fails_on_what_cannot_be_listed) {
     TemporaryFolder folder;
     write_file(folder.path() + "a.txt", "x");
