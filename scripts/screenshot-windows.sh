@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts the Windows build of the window under Wine on a screen of its own
+# size under Xvfb, fills in the same example form as scripts/screenshot.sh
+# and saves the screen as docs/screenshot-windows.png.
+# Usage: scripts/screenshot-windows.sh [build folder] [display]
+#        (defaults: build-windows, :43)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+dir=${1:-build-windows}
+display=${2:-:43}
+program=$dir/ui/tessaline.exe
+[ -f "$program" ] || { echo "no $program: build first (scripts/test-windows.sh)" >&2; exit 1; }
+for tool in Xvfb xdotool import /usr/lib/wine/wine64; do
+  command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
+done
+
+export WINEPREFIX=$PWD/$dir/wine-prefix
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=/usr/lib/wine/wineserver
+
+# A screen exactly the window's size, so the centred window fills it.
+Xvfb "$display" -screen 0 700x520x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+export DISPLAY=$display
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+
+/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+/usr/lib/wine/wine64 "$program" &
+
+window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+xdotool windowfocus --sync "$window" 2>/dev/null || true
+sleep 0.5
+
+# Client coordinates of a field's inside; the client area starts at (1, 1).
+type_into() {
+  xdotool mousemove --sync $(( $1 + 1 )) $(( $2 + 1 )) click 1
+  xdotool type --delay 2 "$3"
+}
+type_into 20 57 'C:\notes'
+type_into 620 57 "*.txt"
+type_into 40 115 "colour"
+type_into 40 315 "color"
+xdotool mousemove 690 500
+sleep 0.5
+
+mkdir -p docs
+import -window root docs/screenshot-windows.png
+echo "docs/screenshot-windows.png"
