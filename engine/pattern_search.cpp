@@ -1,6 +1,8 @@
 #include "engine/pattern_search.h"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstring>
 
 #include "platform/upper_byte.h"
@@ -8,6 +10,8 @@
 namespace {
 
 using FoldTable = std::array<unsigned char, 256>;
+
+constexpr std::ptrdiff_t kJumpWindow = 512;
 
 // The system's mapping asked once per byte value, so the scan costs a table
 // look-up per byte instead of a call.
@@ -20,6 +24,16 @@ const FoldTable& fold_table() {
         return filled;
     }();
     return table;
+}
+
+bool tail_matches_exact(const unsigned char* at, const unsigned char* pattern,
+                        std::uint32_t pattern_length) {
+    for (std::uint32_t i = 1; i < pattern_length; ++i) {
+        if (at[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
@@ -86,17 +100,21 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
     }
     // One past the last start at which the pattern still fits.
     const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char* candidate = content + position;
-    while (candidate < starts_end) {
-        candidate = next_byte(candidate, starts_end, pattern[0]);
-        if (candidate == starts_end) {
-            break;
+    const unsigned char first = pattern[0];
+    for (const unsigned char* candidate = content + position; candidate < starts_end;
+         ++candidate) {
+        // Jump over bytes that cannot start an occurrence; where they can,
+        // byte after byte, test each in place.
+        if (*candidate != first) {
+            candidate = next_byte(candidate + 1, starts_end, first);
+            if (candidate == starts_end) {
+                break;
+            }
         }
-        if (std::memcmp(candidate + 1, pattern + 1, pattern_length - 1) == 0) {
+        if (tail_matches_exact(candidate, pattern, pattern_length)) {
             position = static_cast<std::uint32_t>(candidate - content);
             return;
         }
-        ++candidate;
     }
     position = NOT_FOUND;
 }
@@ -110,12 +128,13 @@ void find_folded(const unsigned char* content, std::uint32_t content_length,
     }
     const FoldTable& fold = fold_table();
     const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
+    const unsigned char folded_first = fold[pattern[0]];
     const FirstBytes& first = first_bytes_for(pattern[0]);
     const unsigned char* candidate = content + position;
 
     if (first.count == 3) {
         for (; candidate < starts_end; ++candidate) {
-            if (fold[*candidate] == fold[pattern[0]] &&
+            if (fold[*candidate] == folded_first &&
                 tail_matches_folded(fold, candidate, pattern, pattern_length)) {
                 position = static_cast<std::uint32_t>(candidate - content);
                 return;
@@ -125,23 +144,37 @@ void find_folded(const unsigned char* content, std::uint32_t content_length,
         return;
     }
 
-    // Keep the next place of each possible first byte and take the nearer
-    // one, so every candidate is still met in order, left to right.
-    const unsigned char* next_a = next_byte(candidate, starts_end, first.values[0]);
-    const unsigned char* next_b =
-        first.count == 2 ? next_byte(candidate, starts_end, first.values[1]) : starts_end;
-    while (next_a != starts_end || next_b != starts_end) {
-        const bool take_a = next_a < next_b;
-        candidate = take_a ? next_a : next_b;
-        if (tail_matches_folded(fold, candidate, pattern, pattern_length)) {
-            position = static_cast<std::uint32_t>(candidate - content);
-            return;
+    // Jumps go to the nearer next place of the two first bytes. Each is looked
+    // for within a short window only: looking as far as the end for a byte the
+    // content never holds, at every call, would cost a whole scan per
+    // occurrence. Within the window the next place of each is kept until the
+    // candidate passes it.
+    const unsigned char* window_end = candidate;
+    const unsigned char* next_a = candidate;
+    const unsigned char* next_b = candidate;
+    while (candidate < starts_end) {
+        if (fold[*candidate] == folded_first) {
+            if (tail_matches_folded(fold, candidate, pattern, pattern_length)) {
+                position = static_cast<std::uint32_t>(candidate - content);
+                return;
+            }
+            ++candidate;
+            continue;
         }
-        if (take_a) {
-            next_a = next_byte(candidate + 1, starts_end, first.values[0]);
+        if (candidate >= window_end) {
+            window_end = candidate + std::min<std::ptrdiff_t>(kJumpWindow, starts_end - candidate);
+            next_a = next_byte(candidate, window_end, first.values[0]);
+            next_b = first.count == 2 ? next_byte(candidate, window_end, first.values[1])
+                                      : window_end;
         } else {
-            next_b = next_byte(candidate + 1, starts_end, first.values[1]);
+            if (next_a < candidate) {
+                next_a = next_byte(candidate, window_end, first.values[0]);
+            }
+            if (first.count == 2 && next_b < candidate) {
+                next_b = next_byte(candidate, window_end, first.values[1]);
+            }
         }
+        candidate = std::min(next_a, next_b);
     }
     position = NOT_FOUND;
 }

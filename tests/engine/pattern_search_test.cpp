@@ -80,26 +80,28 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
 }
 
 // The jumps to candidate first bytes must meet every candidate the plain
-// scan meets, in the same order.
+// scan meets, in the same order: in short dense contents, and in long sparse
+// ones where the jumps are long.
 TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
     const std::string alphabet = std::string("abAB\r\n\xC3\xA9", 8) + std::string(1, '\0');
     std::mt19937 random(20261222);
-    auto pick = [&](std::size_t length) {
+    auto pick = [&](std::size_t length, unsigned sparseness) {
         std::string made;
         for (std::size_t i = 0; i < length; ++i) {
-            made += alphabet[random() % alphabet.size()];
+            made += random() % sparseness == 0 ? alphabet[random() % alphabet.size()] : 'x';
         }
         return made;
     };
     for (int round = 0; round < 20000; ++round) {
-        const std::string content = pick(random() % 24);
-        const std::string pattern = pick(1 + random() % 3);
+        const bool long_round = round % 10 == 0;
+        const std::string content =
+            long_round ? pick(random() % 3000, 400) : pick(random() % 24, 1);
+        const std::string pattern = pick(1 + random() % 3, 1);
         const auto start = static_cast<std::uint32_t>(random() % (content.size() + 1));
         for (const bool folded : {false, true}) {
             ASSERT_EQ(search(folded, content, start, pattern),
                       model_search(folded, content, start, pattern))
-                << "folded " << folded << " start " << start << " content of "
-                << content.size() << " bytes, pattern of " << pattern.size();
+                << "round " << round << " folded " << folded;
         }
     }
 }
