@@ -1,6 +1,8 @@
-// The process entry: Windows programs start in WinMain.
+// The process entry: Windows programs start in WinMain. Only the program's
+// executable links this (target win32gtk_main), so tests keep their own main.
 #include <windows.h>
 
 int main() {
-    return WinMain(GetModuleHandleA(nullptr), nullptr, const_cast<char*>(""), SW_SHOW);
+    char no_arguments[] = "";
+    return WinMain(GetModuleHandleA(nullptr), nullptr, no_arguments, SW_SHOWNORMAL);
 }

@@ -1,0 +1,605 @@
+// The standard controls "EDIT" and "BUTTON". Edits are a GtkEntry or a
+// GtkTextView styled down to the exact size asked; buttons of every kind are
+// drawn by the layer, since GTK's radio groups cannot be all unchecked and its
+// themed buttons cannot shrink to 14 by 14 around an 11-pixel label.
+#include <algorithm>
+#include <cstring>
+
+#include "layer.h"
+
+namespace w32 {
+namespace {
+
+// The Windows edit control's default limit on what the user types or pastes.
+constexpr std::size_t kTypingLimit = 32767;
+// Above the theme and the layer's shared style sheet.
+constexpr guint kControlStylePriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10;
+
+// Themes pad entries and draw shadows and focus rings outside a widget's
+// allocation; without these an entry asked 14 high is 34 high.
+constexpr const char* kSharedCss =
+    "entry.win32gtk { min-height: 0; min-width: 0; padding: 0; border: 0; margin: 0;"
+    " border-radius: 0; box-shadow: none; outline: none; background-image: none; }"
+    "scrolledwindow.win32gtk { min-height: 0; min-width: 0; padding: 0; border: 0; margin: 0;"
+    " box-shadow: none; outline: none; }"
+    "scrolledwindow.win32gtk undershoot, scrolledwindow.win32gtk overshoot { background: none; }"
+    "textview.win32gtk { outline: none; box-shadow: none; }";
+
+void install_shared_css() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    GtkCssProvider* provider = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(provider, kSharedCss, -1, nullptr);
+    gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
+                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    g_object_unref(provider);
+}
+
+Window* control_of(gpointer data) { return find_window(static_cast<HWND>(data)); }
+
+void notify_parent(Window& control, WORD code) {
+    WPARAM wparam = MAKEWPARAM(LOWORD(reinterpret_cast<std::uintptr_t>(control.id)), code);
+    SendMessageA(control.parent, WM_COMMAND, wparam, reinterpret_cast<LPARAM>(control.handle));
+}
+
+std::string css_colour(COLORREF colour) {
+    char text[8];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x", GetRValue(colour), GetGValue(colour), GetBValue(colour));
+    return text;
+}
+
+FontSpec control_font(const Window& control) {
+    FontSpec spec = system_font_spec();
+    font_spec_of(control.font, spec);
+    return spec;
+}
+
+struct ControlColours {
+    COLORREF fill;
+    DcColours dc;
+};
+
+// Asks the parent for colours the way Windows controls do: on a device
+// context reset to the control's defaults, for a brush to fill with.
+ControlColours ask_parent_for_colours(Window& control, UINT message) {
+    HDC dc = create_control_dc(control.handle);
+    LRESULT brush = SendMessageA(control.parent, message, reinterpret_cast<WPARAM>(dc),
+                                 reinterpret_cast<LPARAM>(control.handle));
+    ControlColours colours{message == WM_CTLCOLOREDIT ? RGB(255, 255, 255) : system_colour_face(),
+                           dc_colours(dc)};
+    brush_colour(reinterpret_cast<HGDIOBJ>(brush), colours.fill);
+    release_control_dc(dc);
+    return colours;
+}
+
+// ---- Edits ----
+
+bool is_multi_line(const Window& control) { return (control.style & ES_MULTILINE) != 0; }
+
+void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css) {
+    ControlState& state = control.control;
+    if (css == state.css) return;
+    state.css = css;
+    if (state.provider == nullptr) {
+        state.provider = gtk_css_provider_new();
+        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(state.provider),
+                                       kControlStylePriority);
+    }
+    gtk_css_provider_load_from_data(state.provider, css.c_str(), -1, nullptr);
+}
+
+void apply_edit_style(Window& control) {
+    ControlState& state = control.control;
+    std::string background = css_colour(state.css_background == 0xFFFFFFFF ? RGB(255, 255, 255) : state.css_background);
+    std::string text = css_colour(state.css_text == 0xFFFFFFFF ? RGB(0, 0, 0) : state.css_text);
+    std::string font = font_css(control_font(control));
+    if (is_multi_line(control)) {
+        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(state.text_view), state.margin_left);
+        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(state.text_view), state.margin_right);
+        set_style_sheet(control, state.text_view,
+                        "textview { " + font + " } textview text { background-color: " + background +
+                            "; color: " + text + "; }");
+    } else {
+        set_style_sheet(control, control.widget,
+                        "entry { " + font + " padding: 0 " + std::to_string(state.margin_right) + "px 0 " +
+                            std::to_string(state.margin_left) + "px; background-color: " + background +
+                            "; color: " + text + "; }");
+    }
+}
+
+void refresh_edit_colours(Window& control) {
+    ControlColours colours = ask_parent_for_colours(control, WM_CTLCOLOREDIT);
+    if (colours.fill == control.control.css_background && colours.dc.text == control.control.css_text) return;
+    control.control.css_background = colours.fill;
+    control.control.css_text = colours.dc.text;
+    apply_edit_style(control);
+}
+
+gboolean on_edit_draw(GtkWidget*, cairo_t*, gpointer data) {
+    if (Window* control = control_of(data)) refresh_edit_colours(*control);
+    return FALSE;
+}
+
+void on_edit_map(GtkWidget*, gpointer data) {
+    if (Window* control = control_of(data)) refresh_edit_colours(*control);
+}
+
+// How many of `adding` bytes fit under the typing limit, ending on a whole character.
+std::size_t bytes_that_fit(const gchar* text, std::size_t adding, std::size_t current) {
+    std::size_t room = current < kTypingLimit ? kTypingLimit - current : 0;
+    if (adding <= room) return adding;
+    std::size_t fit = room;
+    while (fit > 0 && (static_cast<unsigned char>(text[fit]) & 0xC0) == 0x80) --fit;
+    return fit;
+}
+
+void on_entry_insert(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || control->control.programmatic) return;
+    std::size_t adding = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    std::size_t current = std::strlen(gtk_entry_get_text(GTK_ENTRY(editable)));
+    std::size_t fit = bytes_that_fit(text, adding, current);
+    if (fit == adding) return;
+    g_signal_stop_emission_by_name(editable, "insert-text");
+    if (fit == 0) return;
+    g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(on_entry_insert), data);
+    gtk_editable_insert_text(editable, text, static_cast<gint>(fit), position);
+    g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(on_entry_insert), data);
+}
+
+void on_buffer_insert(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || control->control.programmatic) return;
+    std::size_t adding = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
+    std::size_t fit = bytes_that_fit(text, adding, control->control.bytes.size());
+    if (fit == adding) return;
+    g_signal_stop_emission_by_name(buffer, "insert-text");
+    if (fit == 0) return;
+    g_signal_handlers_block_by_func(buffer, reinterpret_cast<gpointer>(on_buffer_insert), data);
+    gtk_text_buffer_insert(buffer, location, text, static_cast<gint>(fit));
+    g_signal_handlers_unblock_by_func(buffer, reinterpret_cast<gpointer>(on_buffer_insert), data);
+}
+
+void on_entry_changed(GtkEditable* editable, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || control->control.programmatic) return;
+    control->control.bytes = gtk_entry_get_text(GTK_ENTRY(editable));
+    notify_parent(*control, EN_CHANGE);
+}
+
+std::string buffer_text(GtkTextBuffer* buffer) {
+    GtkTextIter start;
+    GtkTextIter end;
+    gtk_text_buffer_get_bounds(buffer, &start, &end);
+    gchar* text = gtk_text_buffer_get_text(buffer, &start, &end, TRUE);
+    std::string bytes = text;
+    g_free(text);
+    return bytes;
+}
+
+void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || control->control.programmatic) return;
+    // GtkTextView keeps CR LF pairs as they were pasted; Enter inserts "\n".
+    control->control.bytes = buffer_text(buffer);
+    notify_parent(*control, EN_CHANGE);
+}
+
+void set_edit_text(Window& control, const char* bytes) {
+    ControlState& state = control.control;
+    state.bytes = bytes != nullptr ? bytes : "";
+    std::string shown = displayable(state.bytes);
+    state.programmatic = true;
+    if (is_multi_line(control)) {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
+        gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
+    } else {
+        gtk_entry_set_text(GTK_ENTRY(control.widget), shown.c_str());
+    }
+    state.programmatic = false;
+}
+
+void create_single_line_edit(Window& control) {
+    GtkWidget* entry = gtk_entry_new();
+    // An entry asks a width from its character count and would grow the window.
+    gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
+    gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
+    control.widget = entry;
+    gpointer data = control.handle;
+    g_signal_connect(entry, "insert-text", G_CALLBACK(on_entry_insert), data);
+    g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), data);
+    g_signal_connect(entry, "draw", G_CALLBACK(on_edit_draw), data);
+    g_signal_connect(entry, "map", G_CALLBACK(on_edit_map), data);
+}
+
+void create_multi_line_edit(Window& control) {
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    bool horizontal = (control.style & WS_HSCROLL) != 0;
+    bool vertical = (control.style & WS_VSCROLL) != 0;
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), horizontal ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER,
+                                   vertical ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(scrolled), "win32gtk");
+    GtkWidget* view = gtk_text_view_new();
+    bool no_wrap = horizontal || (control.style & ES_AUTOHSCROLL) != 0;
+    gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), no_wrap ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);
+    gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), TRUE);
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_widget_show(view);
+    control.widget = scrolled;
+    control.control.text_view = view;
+    gpointer data = control.handle;
+    GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
+    g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);
+    g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), data);
+    g_signal_connect(view, "draw", G_CALLBACK(on_edit_draw), data);
+    g_signal_connect(view, "map", G_CALLBACK(on_edit_map), data);
+}
+
+GtkWidget* focus_target(const Window& control) {
+    return control.control.text_view != nullptr ? control.control.text_view : control.widget;
+}
+
+LRESULT copy_bytes(const std::string& text, WPARAM capacity, LPARAM buffer) {
+    char* out = reinterpret_cast<char*>(buffer);
+    if (capacity == 0 || out == nullptr) return 0;
+    std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    return static_cast<LRESULT>(count);
+}
+
+void set_control_font(Window& control, WPARAM font, LPARAM redraw) {
+    control.font = reinterpret_cast<HFONT>(font);
+    if (control.builtin == Builtin::Edit) apply_edit_style(control);
+    if (redraw != 0 && control.widget != nullptr) gtk_widget_queue_draw(control.widget);
+}
+
+// ---- Buttons ----
+
+LONG button_type(const Window& control) { return static_cast<LONG>(control.style & BS_TYPEMASK); }
+
+bool is_radio(const Window& control) {
+    LONG type = button_type(control);
+    return type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON;
+}
+
+bool is_check_box(const Window& control) {
+    LONG type = button_type(control);
+    return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
+}
+
+bool has_focus(const Window& control) {
+    Window* top = top_level_of(const_cast<Window*>(&control));
+    if (top == nullptr || top->gtk_window == nullptr || control.widget == nullptr) return false;
+    return gtk_window_get_focus(GTK_WINDOW(top->gtk_window)) == focus_target(control);
+}
+
+void redraw(Window& control) {
+    if (control.widget != nullptr) gtk_widget_queue_draw(control.widget);
+}
+
+// Windows unchecks the other automatic radio buttons of the group: the
+// siblings between two WS_GROUP controls.
+void uncheck_rest_of_group(Window& control) {
+    Window* parent = find_window(control.parent);
+    if (parent == nullptr) return;
+    const std::vector<HWND>& siblings = parent->children;
+    auto self = std::find(siblings.begin(), siblings.end(), control.handle);
+    if (self == siblings.end()) return;
+    auto first = self;
+    while (first != siblings.begin()) {
+        Window* sibling = find_window(*first);
+        if (sibling != nullptr && (sibling->style & WS_GROUP) != 0) break;
+        --first;
+    }
+    for (auto it = first; it != siblings.end(); ++it) {
+        Window* sibling = find_window(*it);
+        if (sibling == nullptr) continue;
+        if (it != first && (sibling->style & WS_GROUP) != 0) break;
+        if (sibling != &control && button_type(*sibling) == BS_AUTORADIOBUTTON &&
+            sibling->builtin == Builtin::Button && sibling->control.check != BST_UNCHECKED) {
+            sibling->control.check = BST_UNCHECKED;
+            redraw(*sibling);
+        }
+    }
+}
+
+void click(Window& control) {
+    LONG type = button_type(control);
+    if (type == BS_AUTORADIOBUTTON) {
+        control.control.check = BST_CHECKED;
+        uncheck_rest_of_group(control);
+    } else if (type == BS_AUTOCHECKBOX) {
+        control.control.check = control.control.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+    }
+    redraw(control);
+    notify_parent(control, BN_CLICKED);  // the control may be gone afterwards
+}
+
+void fill(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
+    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+}
+
+void set_source(cairo_t* cr, COLORREF colour) {
+    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+}
+
+void draw_label(cairo_t* cr, const Window& control, int left, int top, int right, int bottom, bool centred,
+                COLORREF colour) {
+    if (control.text.empty() || right <= left || bottom <= top) return;
+    PangoLayout* layout = text_layout(cr, control_font(control), displayable(control.text));
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    int x = centred ? left + (right - left - logical.width) / 2 : left;
+    int y = top + (bottom - top - logical.height) / 2;
+    cairo_save(cr);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    cairo_clip(cr);
+    set_source(cr, colour);
+    cairo_move_to(cr, x, y);
+    pango_cairo_show_layout(cr, layout);
+    cairo_restore(cr);
+    g_object_unref(layout);
+}
+
+// Push buttons use the system colours whatever WM_CTLCOLORBTN returns.
+void draw_push_button(cairo_t* cr, Window& control) {
+    ask_parent_for_colours(control, WM_CTLCOLORBTN);
+    int width = control.width;
+    int height = control.height;
+    const COLORREF face = system_colour_face();
+    const COLORREF highlight = RGB(255, 255, 255);
+    const COLORREF shadow = RGB(160, 160, 160);
+    const COLORREF dark_shadow = RGB(105, 105, 105);
+    fill(cr, face, 0, 0, width, height);
+    int shift = 0;
+    if (control.control.pushed) {
+        fill(cr, dark_shadow, 0, 0, width, 1);
+        fill(cr, dark_shadow, 0, 0, 1, height);
+        fill(cr, dark_shadow, 0, height - 1, width, 1);
+        fill(cr, dark_shadow, width - 1, 0, 1, height);
+        fill(cr, shadow, 1, 1, width - 2, 1);
+        fill(cr, shadow, 1, 1, 1, height - 2);
+        shift = 1;
+    } else {
+        fill(cr, highlight, 0, 0, width - 1, 1);
+        fill(cr, highlight, 0, 0, 1, height - 1);
+        fill(cr, dark_shadow, 0, height - 1, width, 1);
+        fill(cr, dark_shadow, width - 1, 0, 1, height);
+        fill(cr, shadow, 1, height - 2, width - 2, 1);
+        fill(cr, shadow, width - 2, 1, 1, height - 2);
+    }
+    draw_label(cr, control, 2 + shift, 2 + shift, width - 2 + shift, height - 2 + shift, true, RGB(0, 0, 0));
+}
+
+void draw_indicator(cairo_t* cr, const Window& control, int top) {
+    const COLORREF frame = RGB(112, 112, 112);
+    const COLORREF inside = control.control.pushed ? RGB(204, 228, 247) : RGB(255, 255, 255);
+    const COLORREF mark = RGB(33, 33, 33);
+    if (is_radio(control)) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_arc(cr, 6.5, top + 6.5, 6, 0, 2 * G_PI);
+        set_source(cr, inside);
+        cairo_fill_preserve(cr);
+        set_source(cr, frame);
+        cairo_set_line_width(cr, 1);
+        cairo_stroke(cr);
+        if (control.control.check == BST_CHECKED) {
+            cairo_arc(cr, 6.5, top + 6.5, 2.5, 0, 2 * G_PI);
+            set_source(cr, mark);
+            cairo_fill(cr);
+        }
+        return;
+    }
+    fill(cr, frame, 0, top, 13, 13);
+    fill(cr, inside, 1, top + 1, 11, 11);
+    if (control.control.check == BST_CHECKED) {
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
+        cairo_move_to(cr, 3, top + 6.5);
+        cairo_line_to(cr, 5.5, top + 9);
+        cairo_line_to(cr, 10, top + 3.5);
+        set_source(cr, mark);
+        cairo_set_line_width(cr, 1.6);
+        cairo_stroke(cr);
+    } else if (control.control.check == BST_INDETERMINATE) {
+        fill(cr, RGB(160, 160, 160), 3, top + 3, 7, 7);
+    }
+}
+
+// Radio buttons and check boxes fill their whole rectangle with the brush
+// their parent returns and draw their text with the DC's colours.
+void draw_choice_button(cairo_t* cr, Window& control) {
+    ControlColours colours = ask_parent_for_colours(control, WM_CTLCOLORSTATIC);
+    fill(cr, colours.fill, 0, 0, control.width, control.height);
+    int top = (control.height - 13) / 2;
+    cairo_save(cr);
+    draw_indicator(cr, control, top);
+    cairo_restore(cr);
+    if (colours.dc.background_mode == OPAQUE && !control.text.empty()) {
+        fill(cr, colours.dc.background, 16, 0, control.width - 16, control.height);
+    }
+    draw_label(cr, control, 16, 0, control.width, control.height, false, colours.dc.text);
+}
+
+gboolean on_button_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr) return FALSE;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    if (is_radio(*control) || is_check_box(*control)) {
+        draw_choice_button(cr, *control);
+    } else {
+        draw_push_button(cr, *control);
+    }
+    return TRUE;
+}
+
+bool inside(const Window& control, double x, double y) {
+    return x >= 0 && y >= 0 && x < control.width && y < control.height;
+}
+
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    Window* control = control_of(data);
+    // A double click is two presses on a button; GTK's extra event is dropped.
+    if (control == nullptr || event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
+    gtk_widget_grab_focus(widget);  // the focus moves before the click is reported
+    control->control.pushed = true;
+    control->control.pressed_inside = true;
+    redraw(*control);
+    return TRUE;
+}
+
+gboolean on_button_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || !control->control.pressed_inside) return FALSE;
+    bool now_inside = inside(*control, event->x, event->y);
+    if (now_inside != control->control.pushed) {
+        control->control.pushed = now_inside;
+        redraw(*control);
+    }
+    return TRUE;
+}
+
+gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || event->button != 1 || !control->control.pressed_inside) return TRUE;
+    control->control.pressed_inside = false;
+    bool clicked = inside(*control, event->x, event->y);
+    control->control.pushed = false;
+    redraw(*control);
+    if (clicked) click(*control);
+    return TRUE;
+}
+
+gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr || event->keyval != GDK_KEY_space) return FALSE;
+    if (event->type == GDK_KEY_PRESS) {
+        control->control.pushed = true;
+        redraw(*control);
+    } else if (control->control.pushed) {
+        control->control.pushed = false;
+        redraw(*control);
+        click(*control);
+    }
+    return TRUE;
+}
+
+gboolean on_button_focus(GtkWidget* widget, GdkEvent*, gpointer) {
+    gtk_widget_queue_draw(widget);
+    return FALSE;
+}
+
+void create_button(Window& control) {
+    GtkWidget* area = gtk_drawing_area_new();
+    gtk_widget_set_can_focus(area, TRUE);
+    gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+    control.widget = area;
+    gpointer data = control.handle;
+    g_signal_connect(area, "draw", G_CALLBACK(on_button_draw), data);
+    g_signal_connect(area, "button-press-event", G_CALLBACK(on_button_press), data);
+    g_signal_connect(area, "button-release-event", G_CALLBACK(on_button_release), data);
+    g_signal_connect(area, "motion-notify-event", G_CALLBACK(on_button_motion), data);
+    g_signal_connect(area, "key-press-event", G_CALLBACK(on_button_key), data);
+    g_signal_connect(area, "key-release-event", G_CALLBACK(on_button_key), data);
+    g_signal_connect(area, "focus-in-event", G_CALLBACK(on_button_focus), data);
+    g_signal_connect(area, "focus-out-event", G_CALLBACK(on_button_focus), data);
+}
+
+void lower_on_realize(GtkWidget* widget, gpointer) {
+    if (GdkWindow* window = gtk_widget_get_window(widget); window != nullptr && gtk_widget_get_has_window(widget)) {
+        gdk_window_lower(window);
+    }
+}
+
+}  // namespace
+
+bool create_control_widget(Window& control) {
+    install_shared_css();
+    if (control.builtin == Builtin::Edit) {
+        if (is_multi_line(control)) {
+            create_multi_line_edit(control);
+        } else {
+            create_single_line_edit(control);
+        }
+        gtk_style_context_add_class(gtk_widget_get_style_context(focus_target(control)), "win32gtk");
+        set_edit_text(control, control.text.c_str());
+        apply_edit_style(control);
+    } else if (control.builtin == Builtin::Button) {
+        create_button(control);
+    } else {
+        return false;
+    }
+    gtk_widget_set_size_request(control.widget, control.width, control.height);
+    return true;
+}
+
+// A new child goes below its older siblings, as in Windows, so where they
+// overlap the first created is drawn and clicked.
+void stack_child_widget(Window& child) {
+    g_signal_connect_after(child.widget, "realize", G_CALLBACK(lower_on_realize), nullptr);
+    lower_on_realize(child.widget, nullptr);
+}
+
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Window* control = find_window(hwnd);
+    if (control == nullptr) return 0;
+    ControlState& state = control->control;
+    switch (message) {
+    case WM_SETTEXT:
+        set_edit_text(*control, reinterpret_cast<const char*>(lparam));
+        // Windows notifies a change of a single-line edit's text, not of a multi-line one.
+        if (!is_multi_line(*control)) notify_parent(*control, EN_CHANGE);
+        return TRUE;
+    case WM_GETTEXT: return copy_bytes(state.bytes, wparam, lparam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state.bytes.size());
+    case WM_SETFONT: set_control_font(*control, wparam, lparam); return 0;
+    case EM_SETMARGINS:
+        if ((wparam & EC_LEFTMARGIN) != 0) state.margin_left = LOWORD(lparam);
+        if ((wparam & EC_RIGHTMARGIN) != 0) state.margin_right = HIWORD(lparam);
+        apply_edit_style(*control);
+        return 0;
+    case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
+    default: return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+}
+
+LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Window* control = find_window(hwnd);
+    if (control == nullptr) return 0;
+    ControlState& state = control->control;
+    switch (message) {
+    case BM_GETCHECK: return state.check;
+    case BM_SETCHECK:
+        // Changes the state only: no BN_CLICKED, so handlers that set other buttons do not recurse.
+        if (is_radio(*control) || is_check_box(*control)) {
+            state.check = static_cast<UINT>(wparam) & (BST_CHECKED | BST_INDETERMINATE);
+            redraw(*control);
+        }
+        return 0;
+    case BM_GETSTATE:
+        return static_cast<LRESULT>(state.check | (state.pushed ? BST_PUSHED : 0u) |
+                                    (has_focus(*control) ? BST_FOCUS : 0u));
+    case BM_SETSTATE:
+        state.pushed = wparam != 0;
+        redraw(*control);
+        return 0;
+    case BM_CLICK:
+        if (control->widget != nullptr) gtk_widget_grab_focus(control->widget);
+        click(*control);
+        return 0;
+    case WM_SETTEXT:
+        control->text = lparam != 0 ? reinterpret_cast<const char*>(lparam) : "";
+        redraw(*control);
+        return TRUE;
+    case WM_SETFONT: set_control_font(*control, wparam, lparam); return 0;
+    default: return DefWindowProcA(hwnd, message, wparam, lparam);
+    }
+}
+
+}  // namespace w32

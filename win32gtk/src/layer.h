@@ -1,0 +1,143 @@
+#pragma once
+// What the layer's areas share with each other; never seen by the program.
+#include <gtk/gtk.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace w32 {
+
+// GTK is started on first use; false when there is no display.
+bool ensure_gtk();
+
+// ---- Windows (windows_messages.cpp) -------------------------------------
+enum class Builtin { None, Edit, Button, FolderDialog };
+
+struct ControlState {
+    std::string bytes;             // the text exactly as set or typed
+    bool programmatic = false;     // a change made by the layer, not the user
+    int margin_left = 0;
+    int margin_right = 0;
+    COLORREF css_background = 0xFFFFFFFF;  // colours last applied to the widget
+    COLORREF css_text = 0xFFFFFFFF;
+    std::string css;               // the widget's current style sheet
+    GtkCssProvider* provider = nullptr;
+    GtkWidget* text_view = nullptr;  // multi-line edits
+    UINT check = BST_UNCHECKED;
+    bool pushed = false;
+    bool pressed_inside = false;
+};
+
+struct Window {
+    HWND handle = nullptr;
+    Builtin builtin = Builtin::None;
+    WNDPROC proc = nullptr;
+    UINT class_style = 0;
+    HBRUSH background = nullptr;
+    HICON icon = nullptr;
+    HICON icon_small = nullptr;
+    DWORD style = 0;
+    DWORD ex_style = 0;
+    HWND parent = nullptr;
+    HMENU id = nullptr;
+    int x = 0;  // top-level: screen position of the window; child: parent's client coordinates
+    int y = 0;
+    int width = 0;
+    int height = 0;
+    std::string text;
+    bool visible = false;
+    bool destroyed = false;
+    std::vector<HWND> children;  // siblings' order, top first
+    HFONT font = nullptr;
+    // Top-level windows.
+    GtkWidget* gtk_window = nullptr;
+    GtkWidget* fixed = nullptr;
+    cairo_surface_t* backing = nullptr;
+    cairo_region_t* update = nullptr;  // window coordinates
+    bool erase_pending = false;
+    // Children: the widget placed in the parent's container.
+    GtkWidget* widget = nullptr;
+    ControlState control;
+    void* dialog = nullptr;  // the folder chooser behind a dialog window
+};
+
+Window* find_window(HWND hwnd);
+Window* top_level_of(Window* window);
+int border_width(const Window& window);  // one for a bordered top-level window
+LRESULT call_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam);
+// Creates a record for a window the layer runs itself (the folder chooser).
+HWND create_internal_window(WNDPROC proc, GtkWidget* gtk_window);
+void destroy_internal_window(HWND hwnd);
+void wake_message_loop();
+// Modal loops of the layer (message boxes, the folder chooser) keep
+// delivering posted messages and paints while they run.
+void enter_modal_loop();
+void leave_modal_loop();
+// Delivers posted messages and paints now; false when there was none.
+bool deliver_pending_messages();
+void free_retired_windows();
+
+// ---- Controls (controls.cpp) ----------------------------------------------
+LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
+// Builds the GTK widget of an EDIT or BUTTON child; false when it cannot.
+bool create_control_widget(Window& window);
+void stack_child_widget(Window& child);
+
+// ---- Painting (painting.cpp) ----------------------------------------------
+void create_backing(Window& window);
+void release_backing(Window& window);
+bool needs_paint(const Window& window);
+void invalidate_whole(Window& window, bool erase);
+// A device context for a control's colour request: defaults, draws nothing.
+HDC create_control_dc(HWND control);
+void release_control_dc(HDC dc);
+struct DcColours {
+    COLORREF text;
+    COLORREF background;
+    int background_mode;
+};
+DcColours dc_colours(HDC dc);
+// The colour of a brush, or false for a null or unknown brush.
+bool brush_colour(HGDIOBJ brush, COLORREF& colour);
+COLORREF system_colour_face();
+HBRUSH system_brush(COLORREF colour);
+void count_paint_message(HWND hwnd, UINT message, long drawing_calls_before);
+long drawing_calls_so_far();
+
+// ---- Fonts (fonts.cpp) ------------------------------------------------------
+struct FontSpec {
+    std::string family = "Sans";
+    int pixel_size = 11;  // of the em square
+    int weight = 400;
+    bool italic = false;
+    bool underline = false;
+    bool strike_out = false;
+};
+FontSpec system_font_spec();
+FontSpec map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
+                          DWORD pitch_and_family, LPCSTR face);
+PangoFontDescription* font_description(const FontSpec& spec);
+std::string font_css(const FontSpec& spec);
+// Pango layout for TextOutA: crisp, unhinted-antialiasing off.
+PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8);
+bool font_spec_of(HGDIOBJ font, FontSpec& spec);
+
+// ---- Resources (resources.cpp) ----------------------------------------------
+GdkPixbuf* icon_pixbuf(HICON icon);
+
+// ---- Text bytes -----------------------------------------------------------
+// What GTK can show of a byte string: itself when valid UTF-8, else with
+// replacement characters.
+std::string displayable(const char* bytes, std::size_t length);
+inline std::string displayable(const std::string& bytes) {
+    return displayable(bytes.data(), bytes.size());
+}
+
+// ---- Registered GDI-like objects (painting.cpp) -------------------------------
+enum class ObjectKind { Pen, Brush, Font, Icon, Cursor };
+HGDIOBJ register_object_icon(GdkPixbuf* pixbuf);  // takes the reference
+HCURSOR arrow_cursor();
+
+}  // namespace w32

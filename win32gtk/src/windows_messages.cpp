@@ -1,0 +1,787 @@
+// Window classes, window records, the message queue and the default window
+// procedure. Top-level windows are GtkWindows holding a GtkFixed; child
+// controls are widgets placed in it at client coordinates plus the border.
+
+#include <cstring>
+#include <deque>
+#include <map>
+#include <memory>
+#include <strings.h>
+
+#include "layer.h"
+#include "test_state.h"
+
+namespace w32 {
+namespace {
+
+struct ClassInfo {
+    std::string name;
+    WNDCLASSEXA description{};
+    Builtin builtin = Builtin::None;
+};
+
+struct WindowsState {
+    std::vector<ClassInfo> classes;
+    std::map<HWND, std::unique_ptr<Window>> windows;
+    // Destroyed records stay readable until no window procedure can hold them.
+    std::vector<std::unique_ptr<Window>> retired;
+    std::vector<HWND> top_levels;
+    std::deque<MSG> queue;
+    bool quit_pending = false;
+    int quit_code = 0;
+    std::uintptr_t next_handle = 0x10010;
+    int modal_depth = 0;
+    bool pump_scheduled = false;
+    HWND active = nullptr;
+    int proc_depth = 0;
+};
+
+WindowsState state;
+
+HWND new_handle() {
+    HWND handle = reinterpret_cast<HWND>(state.next_handle);
+    state.next_handle += 4;
+    return handle;
+}
+
+ClassInfo* find_class(LPCSTR name) {
+    if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
+    for (ClassInfo& info : state.classes) {
+        if (strcasecmp(info.name.c_str(), name) == 0) return &info;
+    }
+    return nullptr;
+}
+
+void register_builtin(const char* name, WNDPROC proc, Builtin builtin) {
+    ClassInfo info;
+    info.name = name;
+    info.description.cbSize = sizeof(WNDCLASSEXA);
+    info.description.lpfnWndProc = proc;
+    info.builtin = builtin;
+    state.classes.push_back(info);
+}
+
+DWORD message_time() { return static_cast<DWORD>(g_get_monotonic_time() / 1000); }
+
+void free_retired() {
+    if (state.proc_depth == 0 && state.modal_depth == 0) state.retired.clear();
+}
+
+// ---- GTK signal handlers of top-level windows ----
+
+Window* window_of(gpointer data) { return find_window(static_cast<HWND>(data)); }
+
+HWND child_at(const Window& parent, int x, int y) {
+    for (HWND child_handle : parent.children) {
+        Window* child = find_window(child_handle);
+        if (child == nullptr || !child->visible) continue;
+        if (x >= child->x && y >= child->y && x < child->x + child->width &&
+            y < child->y + child->height) {
+            return child_handle;
+        }
+    }
+    return nullptr;
+}
+
+gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    Window* window = window_of(data);
+    if (window == nullptr || event->window != gtk_widget_get_window(widget)) return FALSE;
+    if (event->button != 1) return FALSE;
+    // GTK adds a double-press event after the second press; Windows without
+    // CS_DBLCLKS sends only the two presses.
+    if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
+        if (event->type == GDK_2BUTTON_PRESS && (window->class_style & CS_DBLCLKS) != 0) {
+            PostMessageA(window->handle, WM_LBUTTONDBLCLK, MK_LBUTTON,
+                         MAKELPARAM(static_cast<int>(event->x) - border_width(*window),
+                                    static_cast<int>(event->y) - border_width(*window)));
+        }
+        return TRUE;
+    }
+    int border = border_width(*window);
+    int x = static_cast<int>(event->x);
+    int y = static_cast<int>(event->y);
+    if (x < border || y < border || x >= window->width - border || y >= window->height - border) {
+        return TRUE;  // the border is not client area
+    }
+    x -= border;
+    y -= border;
+    if (HWND child = child_at(*window, x, y)) {
+        SetFocus(child);  // a press on a control's padding still focuses it
+        return TRUE;
+    }
+    PostMessageA(window->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    return TRUE;
+}
+
+gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+    Window* window = window_of(data);
+    if (window == nullptr || event->window != gtk_widget_get_window(widget) || event->button != 1) {
+        return FALSE;
+    }
+    int border = border_width(*window);
+    PostMessageA(window->handle, WM_LBUTTONUP, 0,
+                 MAKELPARAM(static_cast<int>(event->x) - border, static_cast<int>(event->y) - border));
+    return TRUE;
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+    // A close from the desktop is a request to the window procedure.
+    if (Window* window = window_of(data)) SendMessageA(window->handle, WM_CLOSE, 0, 0);
+    return TRUE;
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
+    Window* window = window_of(data);
+    GdkWindow* gdk_window = gtk_widget_get_window(widget);
+    if (window == nullptr || gdk_window == nullptr) return FALSE;
+    int x = 0;
+    int y = 0;
+    gdk_window_get_origin(gdk_window, &x, &y);
+    if (x != window->x || y != window->y) {
+        window->x = x;
+        window->y = y;
+        int border = border_width(*window);
+        SendMessageA(window->handle, WM_MOVE, 0, MAKELPARAM(x + border, y + border));
+    }
+    return FALSE;
+}
+
+// The program does no dialog-style keyboard handling: Tab, Ctrl+Tab and the
+// arrow keys never move the focus between controls.
+gboolean on_focus_move(GtkWidget*, GtkDirectionType, gpointer) { return TRUE; }
+
+void set_window_icons(Window& window) {
+    GList* icons = nullptr;
+    if (GdkPixbuf* big = icon_pixbuf(window.icon)) icons = g_list_append(icons, big);
+    if (GdkPixbuf* small = icon_pixbuf(window.icon_small)) icons = g_list_append(icons, small);
+    if (icons != nullptr) gtk_window_set_icon_list(GTK_WINDOW(window.gtk_window), icons);
+    g_list_free(icons);
+}
+
+void create_top_level(Window& window) {
+    GtkWidget* gtk_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    window.gtk_window = gtk_window;
+    gtk_window_set_decorated(GTK_WINDOW(gtk_window), (window.style & WS_CAPTION) == WS_CAPTION);
+    gtk_window_set_resizable(GTK_WINDOW(gtk_window), FALSE);
+    gtk_widget_set_size_request(gtk_window, window.width, window.height);
+    gtk_window_move(GTK_WINDOW(gtk_window), window.x, window.y);
+    gtk_window_set_title(GTK_WINDOW(gtk_window), displayable(window.text).c_str());
+    window.fixed = gtk_fixed_new();
+    gtk_container_add(GTK_CONTAINER(gtk_window), window.fixed);
+    gtk_widget_show(window.fixed);
+    gtk_widget_add_events(gtk_window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
+                                          GDK_STRUCTURE_MASK);
+    gpointer data = window.handle;
+    g_signal_connect(gtk_window, "button-press-event", G_CALLBACK(on_button_press), data);
+    g_signal_connect(gtk_window, "button-release-event", G_CALLBACK(on_button_release), data);
+    g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), data);
+    g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_configure), data);
+    g_signal_connect(window.fixed, "focus", G_CALLBACK(on_focus_move), data);
+    create_backing(window);
+    set_window_icons(window);
+}
+
+POINT client_origin(const Window& window) {
+    if (window.parent == nullptr) {
+        int border = border_width(window);
+        return {window.x + border, window.y + border};
+    }
+    Window* parent = find_window(window.parent);
+    POINT origin = parent != nullptr ? client_origin(*parent) : POINT{0, 0};
+    return {origin.x + window.x, origin.y + window.y};
+}
+
+void erase_now(Window& window) {
+    if (!window.erase_pending) return;
+    HDC dc = GetDC(window.handle);
+    if (SendMessageA(window.handle, WM_ERASEBKGND, reinterpret_cast<WPARAM>(dc), 0) != 0) {
+        window.erase_pending = false;
+    }
+    ReleaseDC(window.handle, dc);
+}
+
+void show_top_level(Window& window) {
+    window.visible = true;
+    gtk_widget_show(window.gtk_window);
+    gtk_window_set_focus(GTK_WINDOW(window.gtk_window), nullptr);
+    state.active = window.handle;
+    SendMessageA(window.handle, WM_SHOWWINDOW, TRUE, 0);
+    invalidate_whole(window, true);
+    SendMessageA(window.handle, WM_NCPAINT, 1, 0);
+    erase_now(window);
+    wake_message_loop();
+}
+
+void destroy_tree(Window& window, bool widget_goes_with_parent) {
+    HWND handle = window.handle;
+    SendMessageA(handle, WM_DESTROY, 0, 0);
+    std::vector<HWND> children = window.children;
+    for (HWND child_handle : children) {
+        if (Window* child = find_window(child_handle)) destroy_tree(*child, true);
+    }
+    SendMessageA(handle, WM_NCDESTROY, 0, 0);
+    if (window.gtk_window != nullptr) {
+        gtk_widget_destroy(window.gtk_window);
+        window.gtk_window = nullptr;
+    } else if (window.widget != nullptr && !widget_goes_with_parent) {
+        gtk_widget_destroy(window.widget);
+    }
+    window.widget = nullptr;
+    if (window.control.provider != nullptr) g_object_unref(window.control.provider);
+    window.control.provider = nullptr;
+    release_backing(window);
+    window.destroyed = true;
+    if (Window* parent = find_window(window.parent)) std::erase(parent->children, handle);
+    std::erase(state.top_levels, handle);
+    if (state.active == handle) state.active = nullptr;
+    auto found = state.windows.find(handle);
+    if (found != state.windows.end()) {
+        state.retired.push_back(std::move(found->second));
+        state.windows.erase(found);
+    }
+}
+
+HWND next_in(const std::vector<HWND>& order, HWND handle, int step) {
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        if (order[i] != handle) continue;
+        std::size_t next = i + static_cast<std::size_t>(step);
+        if (step < 0 && i == 0) return nullptr;
+        return next < order.size() ? order[next] : nullptr;
+    }
+    return nullptr;
+}
+
+Window* window_needing_paint() {
+    for (HWND handle : state.top_levels) {
+        Window* window = find_window(handle);
+        if (window != nullptr && window->builtin == Builtin::None && needs_paint(*window)) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+gboolean pump_in_modal_loop(gpointer) {
+    state.pump_scheduled = false;
+    deliver_pending_messages();
+    return G_SOURCE_REMOVE;
+}
+
+void schedule_modal_pump() {
+    if (state.modal_depth == 0 || state.pump_scheduled) return;
+    state.pump_scheduled = true;
+    g_idle_add(pump_in_modal_loop, nullptr);
+}
+
+GdkMonitor* primary_monitor() {
+    GdkDisplay* display = gdk_display_get_default();
+    if (display == nullptr) return nullptr;
+    GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+    return monitor != nullptr ? monitor : gdk_display_get_monitor(display, 0);
+}
+
+void begin_move(Window& window) {
+    Window* top = top_level_of(&window);
+    if (top == nullptr || top->gtk_window == nullptr) return;
+    GdkWindow* gdk_window = gtk_widget_get_window(top->gtk_window);
+    if (gdk_window == nullptr) return;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_window_get_display(gdk_window));
+    GdkDevice* pointer = gdk_seat_get_pointer(seat);
+    GdkModifierType buttons{};
+    gdk_window_get_device_position(gdk_window, pointer, nullptr, nullptr, &buttons);
+    // The message was posted; by the time it is handled the button may be up.
+    if ((buttons & GDK_BUTTON1_MASK) == 0) return;
+    int x = 0;
+    int y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(top->gtk_window), 1, x, y, GDK_CURRENT_TIME);
+}
+
+LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer) {
+    char* out = reinterpret_cast<char*>(buffer);
+    if (capacity == 0 || out == nullptr) return 0;
+    std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    return static_cast<LRESULT>(count);
+}
+
+void paint_default_frame(Window& window) {
+    if (border_width(window) == 0) return;
+    HDC dc = GetWindowDC(window.handle);
+    SelectObject(dc, GetStockObject(NULL_BRUSH));
+    Rectangle(dc, 0, 0, window.width, window.height);
+    ReleaseDC(window.handle, dc);
+}
+
+LRESULT default_control_colour(UINT message, HDC dc) {
+    SetTextColor(dc, RGB(0, 0, 0));
+    if (message == WM_CTLCOLOREDIT) {
+        SetBkColor(dc, RGB(255, 255, 255));
+        return reinterpret_cast<LRESULT>(system_brush(RGB(255, 255, 255)));
+    }
+    SetBkColor(dc, system_colour_face());
+    return reinterpret_cast<LRESULT>(system_brush(system_colour_face()));
+}
+
+}  // namespace
+
+// ---- Shared with the other areas ----
+
+bool ensure_gtk() {
+    static bool started = false;
+    static bool available = false;
+    if (started) return available;
+    started = true;
+    register_builtin("EDIT", edit_proc, Builtin::Edit);
+    register_builtin("BUTTON", button_proc, Builtin::Button);
+    // Window positions and pointer input rely on X11.
+    gdk_set_allowed_backends("x11");
+    available = gtk_init_check(nullptr, nullptr);
+    if (available) {
+        g_object_set(gtk_settings_get_default(), "gtk-entry-select-on-focus", FALSE,
+                     "gtk-enable-animations", FALSE, "gtk-cursor-blink", FALSE, nullptr);
+    }
+    return available;
+}
+
+Window* find_window(HWND hwnd) {
+    auto found = state.windows.find(hwnd);
+    return found != state.windows.end() ? found->second.get() : nullptr;
+}
+
+Window* top_level_of(Window* window) {
+    while (window != nullptr && window->parent != nullptr) window = find_window(window->parent);
+    return window;
+}
+
+int border_width(const Window& window) {
+    if (window.parent != nullptr || window.builtin != Builtin::None) return 0;
+    if ((window.style & WS_CAPTION) == WS_CAPTION) return 0;  // the desktop draws the frame
+    return (window.style & WS_BORDER) != 0 ? 1 : 0;
+}
+
+LRESULT call_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (window.proc == nullptr) return 0;
+    long drawing_before = drawing_calls_so_far();
+    HWND handle = window.handle;
+    bool program_window = window.builtin == Builtin::None;
+    ++state.proc_depth;
+    LRESULT result = window.proc(handle, message, wparam, lparam);
+    --state.proc_depth;
+    if (program_window && (message == WM_PAINT || message == WM_NCPAINT)) {
+        count_paint_message(handle, message, drawing_before);
+    }
+    return result;
+}
+
+HWND create_internal_window(WNDPROC proc, GtkWidget* gtk_window) {
+    auto window = std::make_unique<Window>();
+    window->handle = new_handle();
+    window->builtin = Builtin::FolderDialog;
+    window->proc = proc;
+    window->visible = true;
+    window->widget = gtk_window;
+    HWND handle = window->handle;
+    state.windows[handle] = std::move(window);
+    return handle;
+}
+
+void destroy_internal_window(HWND hwnd) {
+    auto found = state.windows.find(hwnd);
+    if (found == state.windows.end()) return;
+    found->second->destroyed = true;
+    state.retired.push_back(std::move(found->second));
+    state.windows.erase(found);
+}
+
+void wake_message_loop() {
+    g_main_context_wakeup(nullptr);
+    schedule_modal_pump();
+}
+
+void enter_modal_loop() {
+    ++state.modal_depth;
+    if (!state.queue.empty() || window_needing_paint() != nullptr) schedule_modal_pump();
+}
+
+void leave_modal_loop() { --state.modal_depth; }
+
+bool deliver_pending_messages() {
+    bool delivered = false;
+    while (!state.queue.empty()) {
+        MSG message = state.queue.front();
+        state.queue.pop_front();
+        DispatchMessageA(&message);
+        delivered = true;
+    }
+    // Each paint validates; a procedure that does not is painted once a round.
+    std::vector<HWND> painted;
+    while (Window* window = window_needing_paint()) {
+        if (std::find(painted.begin(), painted.end(), window->handle) != painted.end()) break;
+        painted.push_back(window->handle);
+        call_proc(*window, WM_PAINT, 0, 0);
+        delivered = true;
+    }
+    return delivered;
+}
+
+void free_retired_windows() { free_retired(); }
+
+}  // namespace w32
+
+using namespace w32;
+
+// ---- Classes and windows ----
+
+HMODULE WINAPI GetModuleHandleA(LPCSTR name) {
+    // One module: the program itself.
+    return name == nullptr ? reinterpret_cast<HMODULE>(0x400000) : nullptr;
+}
+
+ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* description) {
+    ensure_gtk();
+    if (description == nullptr || description->cbSize != sizeof(WNDCLASSEXA) ||
+        description->lpfnWndProc == nullptr || description->lpszClassName == nullptr ||
+        IS_INTRESOURCE(description->lpszClassName) || find_class(description->lpszClassName)) {
+        return 0;
+    }
+    ClassInfo info;
+    info.name = description->lpszClassName;
+    info.description = *description;
+    info.description.lpszClassName = nullptr;  // the caller's string may not last
+    info.description.lpszMenuName = nullptr;
+    state.classes.push_back(info);
+    return static_cast<ATOM>(0xC000 + state.classes.size());
+}
+
+HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
+                            int x, int y, int width, int height, HWND parent_handle, HMENU menu,
+                            HINSTANCE instance, LPVOID param) {
+    if (!ensure_gtk()) return nullptr;
+    ClassInfo* info = find_class(class_name);
+    if (info == nullptr) return nullptr;
+    bool child = (style & WS_CHILD) != 0;
+    Window* parent = find_window(parent_handle);
+    if (child && (parent == nullptr || parent->fixed == nullptr)) return nullptr;
+
+    auto record = std::make_unique<Window>();
+    Window& window = *record;
+    window.handle = new_handle();
+    window.builtin = info->builtin;
+    window.proc = info->description.lpfnWndProc;
+    window.class_style = info->description.style;
+    window.background = info->description.hbrBackground;
+    window.icon = info->description.hIcon;
+    window.icon_small = info->description.hIconSm;
+    window.style = style;
+    window.ex_style = ex_style;
+    window.parent = child ? parent_handle : nullptr;
+    window.id = menu;
+    window.x = x;
+    window.y = y;
+    window.width = width;
+    window.height = height;
+    window.text = window_name != nullptr ? window_name : "";
+    HWND handle = window.handle;
+
+    if (child) {
+        if (window.builtin == Builtin::None || !create_control_widget(window)) return nullptr;
+    } else {
+        if (window.builtin != Builtin::None) return nullptr;
+        create_top_level(window);
+    }
+    state.windows[handle] = std::move(record);
+    if (child) {
+        parent->children.push_back(handle);  // created last, lowest in the order
+        int border = border_width(*parent);
+        gtk_fixed_put(GTK_FIXED(parent->fixed), window.widget, x + border, y + border);
+        stack_child_widget(window);
+    } else {
+        state.top_levels.push_back(handle);
+    }
+
+    CREATESTRUCTA create{param,  instance, menu, window.parent, height,  width,
+                         y,      x,        static_cast<LONG>(style), window_name, class_name,
+                         ex_style};
+    LPARAM create_param = reinterpret_cast<LPARAM>(&create);
+    if (!SendMessageA(handle, WM_NCCREATE, 0, create_param) ||
+        SendMessageA(handle, WM_CREATE, 0, create_param) == -1) {
+        DestroyWindow(handle);
+        return nullptr;
+    }
+    if (Window* created = find_window(handle); created != nullptr && (style & WS_VISIBLE) != 0) {
+        ShowWindow(handle, SW_SHOW);
+    }
+    return find_window(handle) != nullptr ? handle : nullptr;
+}
+
+BOOL WINAPI DestroyWindow(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || window->builtin == Builtin::FolderDialog) return FALSE;
+    if (window->gtk_window != nullptr) gtk_widget_hide(window->gtk_window);
+    destroy_tree(*window, false);
+    return TRUE;
+}
+
+BOOL WINAPI IsWindow(HWND hwnd) { return find_window(hwnd) != nullptr; }
+
+BOOL WINAPI ShowWindow(HWND hwnd, int command) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return FALSE;
+    BOOL was_visible = window->visible;
+    GtkWidget* widget = window->gtk_window != nullptr ? window->gtk_window : window->widget;
+    if (widget == nullptr) return was_visible;
+    if (command == SW_HIDE) {
+        window->visible = false;
+        gtk_widget_hide(widget);
+        return was_visible;
+    }
+    if (window->gtk_window == nullptr) {
+        window->visible = true;
+        gtk_widget_show(widget);
+        return was_visible;
+    }
+    if (!window->visible) show_top_level(*window);
+    if (command == SW_MINIMIZE) {
+        gtk_window_iconify(GTK_WINDOW(widget));  // no effect without a window manager
+    } else if (command == SW_RESTORE) {
+        gtk_window_deiconify(GTK_WINDOW(widget));
+    }
+    return was_visible;
+}
+
+BOOL WINAPI IsWindowVisible(HWND hwnd) {
+    for (Window* window = find_window(hwnd); window != nullptr; window = find_window(window->parent)) {
+        if (!window->visible) return FALSE;
+        if (window->parent == nullptr) return TRUE;
+    }
+    return FALSE;
+}
+
+BOOL WINAPI UpdateWindow(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return FALSE;
+    if (window->builtin == Builtin::None && needs_paint(*window)) call_proc(*window, WM_PAINT, 0, 0);
+    return TRUE;
+}
+
+HWND WINAPI SetActiveWindow(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || window->gtk_window == nullptr) return nullptr;
+    HWND previous = state.active;
+    state.active = hwnd;
+    return previous;
+}
+
+BOOL WINAPI SetForegroundWindow(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || window->gtk_window == nullptr) return FALSE;
+    state.active = hwnd;
+    if (window->visible) gtk_window_present(GTK_WINDOW(window->gtk_window));
+    return TRUE;
+}
+
+HWND WINAPI SetFocus(HWND hwnd) {
+    HWND previous = GetFocus();
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return previous;
+    if (window->gtk_window != nullptr) {
+        gtk_window_set_focus(GTK_WINDOW(window->gtk_window), nullptr);
+        state.active = hwnd;
+    } else if (window->widget != nullptr) {
+        GtkWidget* target = window->control.text_view != nullptr ? window->control.text_view : window->widget;
+        gtk_widget_grab_focus(target);
+    }
+    return previous;
+}
+
+HWND WINAPI GetFocus() {
+    Window* active = find_window(state.active);
+    if (active == nullptr || active->gtk_window == nullptr) return nullptr;
+    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(active->gtk_window));
+    if (focus == nullptr) return state.active;
+    for (HWND child_handle : active->children) {
+        Window* child = find_window(child_handle);
+        if (child != nullptr && (child->widget == focus || child->control.text_view == focus)) {
+            return child_handle;
+        }
+    }
+    return state.active;
+}
+
+HWND WINAPI GetParent(HWND hwnd) {
+    Window* window = find_window(hwnd);
+    return window != nullptr ? window->parent : nullptr;
+}
+
+HWND WINAPI GetWindow(HWND hwnd, UINT command) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return nullptr;
+    Window* parent = find_window(window->parent);
+    const std::vector<HWND>& siblings = parent != nullptr ? parent->children : state.top_levels;
+    switch (command) {
+    case GW_CHILD: return window->children.empty() ? nullptr : window->children.front();
+    case GW_HWNDNEXT: return next_in(siblings, hwnd, 1);
+    case GW_HWNDPREV: return next_in(siblings, hwnd, -1);
+    case GW_HWNDFIRST: return siblings.empty() ? nullptr : siblings.front();
+    case GW_HWNDLAST: return siblings.empty() ? nullptr : siblings.back();
+    default: return nullptr;
+    }
+}
+
+BOOL WINAPI GetWindowRect(HWND hwnd, LPRECT rect) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    POINT origin{window->x, window->y};
+    if (window->parent != nullptr) origin = client_origin(*window);
+    *rect = {origin.x, origin.y, origin.x + window->width, origin.y + window->height};
+    return TRUE;
+}
+
+BOOL WINAPI GetClientRect(HWND hwnd, LPRECT rect) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || rect == nullptr) return FALSE;
+    int border = border_width(*window);
+    *rect = {0, 0, window->width - 2 * border, window->height - 2 * border};
+    return TRUE;
+}
+
+BOOL WINAPI ScreenToClient(HWND hwnd, LPPOINT point) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || point == nullptr) return FALSE;
+    POINT origin = client_origin(*window);
+    point->x -= origin.x;
+    point->y -= origin.y;
+    return TRUE;
+}
+
+BOOL WINAPI ClientToScreen(HWND hwnd, LPPOINT point) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || point == nullptr) return FALSE;
+    POINT origin = client_origin(*window);
+    point->x += origin.x;
+    point->y += origin.y;
+    return TRUE;
+}
+
+BOOL WINAPI SetWindowTextA(HWND hwnd, LPCSTR text) {
+    return SendMessageA(hwnd, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) != 0;
+}
+
+int WINAPI GetWindowTextA(HWND hwnd, LPSTR buffer, int capacity) {
+    if (capacity <= 0) return 0;
+    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXT, static_cast<WPARAM>(capacity),
+                                         reinterpret_cast<LPARAM>(buffer)));
+}
+
+int WINAPI GetWindowTextLengthA(HWND hwnd) {
+    return static_cast<int>(SendMessageA(hwnd, WM_GETTEXTLENGTH, 0, 0));
+}
+
+int WINAPI GetSystemMetrics(int index) {
+    if (!ensure_gtk()) return 0;
+    GdkMonitor* monitor = primary_monitor();
+    if (monitor == nullptr) return 0;
+    GdkRectangle area{};
+    gdk_monitor_get_geometry(monitor, &area);
+    switch (index) {
+    case SM_CXSCREEN: return area.width;
+    case SM_CYSCREEN: return area.height;
+    default: return 0;
+    }
+}
+
+// ---- Messages ----
+
+BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
+    if (message == nullptr) return -1;
+    for (;;) {
+        free_retired();
+        if (!state.queue.empty()) {
+            *message = state.queue.front();
+            state.queue.pop_front();
+            return TRUE;
+        }
+        if (state.quit_pending) {
+            state.quit_pending = false;
+            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, message_time(), {}};
+            return FALSE;
+        }
+        if (Window* window = window_needing_paint()) {
+            *message = MSG{window->handle, WM_PAINT, 0, 0, message_time(), {}};
+            return TRUE;
+        }
+        g_main_context_iteration(nullptr, TRUE);
+    }
+}
+
+BOOL WINAPI TranslateMessage(const MSG* message) { return message != nullptr && message->message == WM_KEYDOWN; }
+
+LRESULT WINAPI DispatchMessageA(const MSG* message) {
+    if (message == nullptr) return 0;
+    Window* window = find_window(message->hwnd);
+    if (window == nullptr) return 0;
+    return call_proc(*window, message->message, message->wParam, message->lParam);
+}
+
+LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return 0;
+    return call_proc(*window, message, wparam, lparam);
+}
+
+BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (hwnd != nullptr && find_window(hwnd) == nullptr) return FALSE;
+    state.queue.push_back(MSG{hwnd, message, wparam, lparam, message_time(), {}});
+    wake_message_loop();
+    return TRUE;
+}
+
+void WINAPI PostQuitMessage(int exit_code) {
+    state.quit_pending = true;
+    state.quit_code = exit_code;
+    test_state().quit_posted = true;
+    test_state().quit_code = exit_code;
+    g_main_context_wakeup(nullptr);
+}
+
+LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr) return 0;
+    switch (message) {
+    case WM_NCCREATE:
+    case WM_NCACTIVATE: return TRUE;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_NCLBUTTONDOWN:
+        if (wparam == HTCAPTION) begin_move(*window);
+        return 0;
+    case WM_SETTEXT:
+        window->text = lparam != 0 ? reinterpret_cast<const char*>(lparam) : "";
+        if (window->gtk_window != nullptr) {
+            gtk_window_set_title(GTK_WINDOW(window->gtk_window), displayable(window->text).c_str());
+        }
+        return TRUE;
+    case WM_GETTEXT: return copy_text(window->text, wparam, lparam);
+    case WM_GETTEXTLENGTH: return static_cast<LRESULT>(window->text.size());
+    case WM_ERASEBKGND: {
+        if (window->background == nullptr) return 0;
+        RECT client{};
+        GetClientRect(hwnd, &client);
+        FillRect(reinterpret_cast<HDC>(wparam), &client, window->background);
+        return 1;
+    }
+    case WM_NCPAINT: paint_default_frame(*window); return 0;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        BeginPaint(hwnd, &paint);
+        EndPaint(hwnd, &paint);
+        return 0;
+    }
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORSTATIC: return default_control_colour(message, reinterpret_cast<HDC>(wparam));
+    case WM_GETFONT: return reinterpret_cast<LRESULT>(window->font);
+    default: return 0;
+    }
+}
