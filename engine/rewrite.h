@@ -44,6 +44,10 @@ extern RunStatistics run_statistics;
 // Counts the file in files_by_mask, reads `folder` + `file_name` whole, edits
 // every occurrence per run_settings and writes the file back when at least one
 // was found (files_changed), or counts io_errors and leaves the file as it was.
+// The file is read to its end: the size in `record` is not relied on. A file
+// that is not a regular file, is 4 GiB or more, would grow to 4 GiB, does not
+// fit in memory, or has no write permission when it must be written, is an
+// I/O error and stays untouched.
 // Returns the identity the file has afterwards (a rewrite may give it a new
 // one), or an unknown identity when it could not be read.
 FileIdentity rewrite_file(const char* folder, const char* file_name,

@@ -5,6 +5,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -13,7 +14,9 @@
 
 namespace {
 
-constexpr std::uint64_t kContentLimit = UINT32_MAX;  // lengths are 32-bit
+// Content lengths are 32-bit: a file of 4 GiB or more is never read.
+constexpr std::uint64_t kLongestContent = UINT32_MAX;
+constexpr std::size_t kReadCapacityLimit = std::size_t{kLongestContent} + 1;
 constexpr std::size_t kReadSlack = 4096;              // room to notice a file that grew
 
 // ---- reading ----------------------------------------------------------------
@@ -25,18 +28,16 @@ FileIdentity identity_of(const struct stat& info) {
 
 // Reads until end of file into `buffer`, growing it when the file turns out
 // longer than it was. The first request asks for more than the size, so a file
-// that did not grow needs one read and one that returns nothing.
+// that did not grow needs one read and one that returns nothing. Fails when
+// the file reaches 4 GiB.
 bool read_to_end(int fd, unsigned char*& buffer, std::size_t capacity, std::size_t& filled) {
     filled = 0;
     for (;;) {
         if (filled == capacity) {
-            if (capacity >= kContentLimit) {
+            if (capacity >= kReadCapacityLimit) {
                 return false;
             }
-            std::size_t grown = capacity * 2;
-            if (grown > kContentLimit) {
-                grown = kContentLimit;
-            }
+            const std::size_t grown = std::min(capacity * 2, kReadCapacityLimit);
             void* moved = std::realloc(buffer, grown);
             if (moved == nullptr) {
                 return false;
@@ -52,7 +53,7 @@ bool read_to_end(int fd, unsigned char*& buffer, std::size_t capacity, std::size
             return false;
         }
         if (got == 0) {
-            return filled < kContentLimit;
+            return true;
         }
         filled += static_cast<std::size_t>(got);
     }
@@ -76,10 +77,11 @@ bool read_open_file(int fd, FileContent& content) {
         return false;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size >= kContentLimit) {
+    if (size > kLongestContent) {
         return false;
     }
-    const std::size_t capacity = static_cast<std::size_t>(size) + kReadSlack;
+    const std::size_t capacity =
+        std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
     std::size_t filled = 0;
     if (buffer == nullptr || !read_to_end(fd, buffer, capacity, filled)) {
