@@ -39,8 +39,10 @@ struct WalkContext {
     const char* mask;
 };
 
-bool seen(const IdentitySet& set, const FileIdentity& identity) {
-    return identity.known && set.count(identity) != 0;
+// True the first time this run meets `identity`, which it then remembers;
+// always true for an unknown identity.
+bool first_meeting(IdentitySet& set, const FileIdentity& identity) {
+    return !identity.known || set.insert(identity).second;
 }
 
 void remember(IdentitySet& set, const FileIdentity& identity) {
@@ -55,10 +57,12 @@ bool fits(std::size_t length) { return length < kPathLimit; }
 bool walk_listed_folder(WalkContext& walk, std::size_t length);
 
 void handle_file(WalkContext& walk, std::size_t length, const ListingRecord& entry) {
-    if (match_mask(entry.name.c_str(), walk.mask) != 1 || seen(visited.files, entry.identity)) {
+    if (match_mask(entry.name.c_str(), walk.mask) != 1) {
         return;
     }
-    remember(visited.files, entry.identity);
+    if (!first_meeting(visited.files, entry.identity)) {
+        return;
+    }
     if (!fits(length + entry.name.size())) {
         ++run_statistics.files_by_mask;
         ++run_statistics.io_errors;
@@ -70,10 +74,9 @@ void handle_file(WalkContext& walk, std::size_t length, const ListingRecord& ent
 }
 
 void handle_folder(WalkContext& walk, std::size_t length, const ListingRecord& entry) {
-    if (entry.name[0] == '.' || seen(visited.folders, entry.identity)) {
+    if (entry.name[0] == '.' || !first_meeting(visited.folders, entry.identity)) {
         return;
     }
-    remember(visited.folders, entry.identity);
     const std::size_t sub_length = length + entry.name.size() + 1;
     if (!fits(sub_length)) {
         ++run_statistics.io_errors;
