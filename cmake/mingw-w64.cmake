@@ -21,7 +21,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 # <windows.h> must not turn std::min and std::max into macros.
 add_compile_definitions(NOMINMAX)
 
-# ctest runs the test programs under Wine's loader. The caller sets WINEPREFIX
-# (scripts/test-windows.sh keeps one inside the build folder).
+# ctest runs the test programs under Wine's loader, in a Wine prefix of the
+# build's own (made on first use; scripts/test-windows.sh makes it up front).
 set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml= /usr/lib/wine/wine64)
+    env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
+        WINEDLLOVERRIDES=mscoree,mshtml= /usr/lib/wine/wine64)

@@ -16,6 +16,7 @@ export WINEPREFIX=$PWD/$dir/wine-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
+mkdir -p "$WINEPREFIX"
 "$wineserver" --kill 2>/dev/null || true
 "$wineserver" --persistent=60
 trap '"$wineserver" --kill 2>/dev/null || true' EXIT
