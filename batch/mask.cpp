@@ -23,8 +23,8 @@ std::uint8_t match_mask(const char* file_name, const char* mask) {
     std::size_t i = 0;
     std::size_t j = 0;
     for (;;) {
-        // Only reached with name left, apart from an empty name, which is
-        // used up from the start.
+        // The name used up behind a compared character: what is left of the
+        // mask decides.
         if (file_name[j] == '\0') {
             return rest_is_wildcards(mask + i);
         }
