@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -10,7 +11,9 @@
 
 namespace {
 
-constexpr std::uint64_t kContentLimit = UINT32_MAX;  // lengths are 32-bit
+// Content lengths are 32-bit: a file of 4 GiB or more is never read.
+constexpr std::uint64_t kLongestContent = UINT32_MAX;
+constexpr std::size_t kReadCapacityLimit = std::size_t{kLongestContent} + 1;
 constexpr std::size_t kReadSlack = 4096;              // room to notice a file that grew
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
@@ -80,18 +83,17 @@ bool write_some(HANDLE file, const unsigned char* data, DWORD length, DWORD& wri
 
 // ---- reading ----------------------------------------------------------------
 
+// Reads until end of file, growing the buffer when the file turns out longer
+// than it was. Fails when the file reaches 4 GiB.
 bool read_to_end(HANDLE file, unsigned char*& buffer, std::size_t capacity,
                  std::size_t& filled) {
     filled = 0;
     for (;;) {
         if (filled == capacity) {
-            if (capacity >= kContentLimit) {
+            if (capacity >= kReadCapacityLimit) {
                 return false;
             }
-            std::size_t grown = capacity * 2;
-            if (grown > kContentLimit) {
-                grown = kContentLimit;
-            }
+            const std::size_t grown = std::min(capacity * 2, kReadCapacityLimit);
             void* moved = std::realloc(buffer, grown);
             if (moved == nullptr) {
                 return false;
@@ -106,7 +108,7 @@ bool read_to_end(HANDLE file, unsigned char*& buffer, std::size_t capacity,
             return false;
         }
         if (got == 0) {
-            return filled < kContentLimit;
+            return true;
         }
         filled += got;
     }
@@ -127,10 +129,11 @@ bool read_open_file(HANDLE file, FileContent& content) {
         return false;
     }
     const std::uint64_t size = size_of(information);
-    if (size >= kContentLimit) {
+    if (size > kLongestContent) {
         return false;
     }
-    const std::size_t capacity = static_cast<std::size_t>(size) + kReadSlack;
+    const std::size_t capacity =
+        std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
     std::size_t filled = 0;
     if (buffer == nullptr || !read_to_end(file, buffer, capacity, filled)) {
