@@ -511,12 +511,6 @@ void create_button(Window& control) {
     g_signal_connect(area, "focus-out-event", G_CALLBACK(on_button_focus), data);
 }
 
-void lower_on_realize(GtkWidget* widget, gpointer) {
-    if (GdkWindow* window = gtk_widget_get_window(widget); window != nullptr && gtk_widget_get_has_window(widget)) {
-        gdk_window_lower(window);
-    }
-}
-
 }  // namespace
 
 bool create_control_widget(Window& control) {
@@ -537,13 +531,6 @@ bool create_control_widget(Window& control) {
     }
     gtk_widget_set_size_request(control.widget, control.width, control.height);
     return true;
-}
-
-// A new child goes below its older siblings, as in Windows, so where they
-// overlap the first created is drawn and clicked.
-void stack_child_widget(Window& child) {
-    g_signal_connect_after(child.widget, "realize", G_CALLBACK(lower_on_realize), nullptr);
-    lower_on_realize(child.widget, nullptr);
 }
 
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

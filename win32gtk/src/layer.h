@@ -83,7 +83,6 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Builds the GTK widget of an EDIT or BUTTON child; false when it cannot.
 bool create_control_widget(Window& window);
-void stack_child_widget(Window& child);
 
 // ---- Painting (painting.cpp) ----------------------------------------------
 void create_backing(Window& window);

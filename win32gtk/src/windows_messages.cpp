@@ -181,6 +181,27 @@ void create_top_level(Window& window) {
     set_window_icons(window);
 }
 
+// GtkFixed draws its children in list order, the last on top, and realizes
+// them in that order, the last realized on top for input. Windows puts the
+// first created child on top, so the list is kept newest first: the new child
+// goes in, then every older sibling is put back after it.
+void place_in_order(Window& parent) {
+    int border = border_width(parent);
+    GtkFixed* fixed = GTK_FIXED(parent.fixed);
+    for (auto it = parent.children.rbegin(); it != parent.children.rend(); ++it) {
+        Window* child = find_window(*it);
+        if (child == nullptr || child->widget == nullptr) continue;
+        bool placed = gtk_widget_get_parent(child->widget) != nullptr;
+        if (it == parent.children.rbegin() && placed) return;  // nothing new
+        if (placed) {
+            g_object_ref(child->widget);
+            gtk_container_remove(GTK_CONTAINER(fixed), child->widget);
+        }
+        gtk_fixed_put(fixed, child->widget, child->x + border, child->y + border);
+        if (placed) g_object_unref(child->widget);
+    }
+}
+
 POINT client_origin(const Window& window) {
     if (window.parent == nullptr) {
         int border = border_width(window);
@@ -494,9 +515,7 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
     state.windows[handle] = std::move(record);
     if (child) {
         parent->children.push_back(handle);  // created last, lowest in the order
-        int border = border_width(*parent);
-        gtk_fixed_put(GTK_FIXED(parent->fixed), window.widget, x + border, y + border);
-        stack_child_widget(window);
+        place_in_order(*parent);
     } else {
         state.top_levels.push_back(handle);
     }
