@@ -1,0 +1,249 @@
+// The main window's controls and messages: positions, the radio buttons kept
+// exclusive, the drag strip, control colours, and a run from the form ending
+// in the report or an error box.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "main_window_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using ui_test::is_checked;
+using ui_test::main_window_test;
+using ui_test::set_text;
+using ui_test::text_of;
+using ui_test::window_relative;
+
+TEST_F(main_window_test, window_is_centred_and_controls_sit_one_pixel_inside_it) {
+    RECT main_rect;
+    ::GetWindowRect(window_state.main_window, &main_rect);
+    EXPECT_EQ(main_rect.left, (::GetSystemMetrics(SM_CXSCREEN) - 700) / 2);
+    EXPECT_EQ(main_rect.top, (::GetSystemMetrics(SM_CYSCREEN) - 520) / 2);
+    EXPECT_EQ(main_rect.right - main_rect.left, 700);
+    EXPECT_EQ(main_rect.bottom - main_rect.top, 520);
+
+    const WindowState& ui = window_state;
+    const struct {
+        const char* name;
+        HWND control;
+        int x, y, width, height;
+    } controls[] = {
+        {"PathEdit", ui.PathEdit, 6, 50, 500, 14},
+        {"BrowseButton", ui.BrowseButton, 509, 50, 14, 14},
+        {"MaskEdit", ui.MaskEdit, 594, 50, 98, 14},
+        {"ReplaceRadio", ui.ReplaceRadio, 256, 71, 16, 16},
+        {"InsertBeforeRadio", ui.InsertBeforeRadio, 356, 71, 16, 16},
+        {"InsertAfterRadio", ui.InsertAfterRadio, 456, 71, 16, 16},
+        {"CaseCheck", ui.CaseCheck, 357, 85, 16, 16},
+        {"SearchEdit", ui.SearchEdit, 6, 107, 686, 180},
+        {"ReplaceEdit", ui.ReplaceEdit, 6, 307, 686, 180},
+        {"FindReplaceButton", ui.FindReplaceButton, 300, 492, 150, 20},
+        {"MinimizeButton", ui.MinimizeButton, 661, 3, 16, 16},
+        {"CloseButton", ui.CloseButton, 679, 3, 16, 16},
+    };
+    for (const auto& c : controls) {
+        ASSERT_NE(c.control, nullptr) << c.name;
+        const RECT r = window_relative(c.control);
+        EXPECT_EQ(r.left, c.x + 1) << c.name;
+        EXPECT_EQ(r.top, c.y + 1) << c.name;
+        EXPECT_EQ(r.right - r.left, c.width) << c.name;
+        EXPECT_EQ(r.bottom - r.top, c.height) << c.name;
+    }
+    EXPECT_EQ(text_of(ui.FindReplaceButton), "F I N D   and   R E P L A C E");
+}
+
+TEST_F(main_window_test, window_shows_both_icon_images) {
+    const auto sizes = win32gtk_test::window_icon_sizes(window_state.main_window);
+    const std::vector<std::pair<int, int>> expected = {{32, 32}, {16, 16}};
+    EXPECT_EQ(sizes, expected);
+}
+
+TEST_F(main_window_test, clicking_each_radio_button_leaves_exactly_it_checked) {
+    const WindowState& ui = window_state;
+    const HWND radios[] = {ui.ReplaceRadio, ui.InsertBeforeRadio, ui.InsertAfterRadio};
+    // Each one in turn, then the already checked one again.
+    const HWND clicks[] = {ui.InsertAfterRadio, ui.InsertBeforeRadio, ui.ReplaceRadio, ui.ReplaceRadio,
+                           ui.InsertBeforeRadio, ui.InsertAfterRadio};
+    for (HWND clicked : clicks) {
+        ::SendMessageA(clicked, BM_CLICK, 0, 0);
+        win32gtk_test::run_pending();
+        for (HWND radio : radios) EXPECT_EQ(is_checked(radio), radio == clicked);
+    }
+    ::SendMessageA(ui.ReplaceRadio, BM_CLICK, 0, 0);
+    win32gtk_test::run_pending();
+}
+
+// The posted caption press stays in the queue, ahead of a marker posted after it.
+std::vector<MSG> messages_posted_by(UINT message, LPARAM lparam) {
+    win32gtk_test::run_pending();
+    ::SendMessageA(window_state.main_window, message, MK_LBUTTON, lparam);
+    ::PostMessageA(window_state.main_window, WM_NULL, 0, 0x7E55);
+    std::vector<MSG> posted;
+    MSG got;
+    while (::GetMessageA(&got, nullptr, 0, 0) > 0) {
+        if (got.message == WM_NULL && got.lParam == 0x7E55) break;
+        posted.push_back(got);
+    }
+    return posted;
+}
+
+TEST_F(main_window_test, a_press_above_row_12_starts_a_move_and_lower_does_nothing) {
+    const struct {
+        int y;
+        bool moves;
+    } cases[] = {{0, true}, {11, true}, {12, false}, {200, false}};
+    for (const auto& c : cases) {
+        const LPARAM where = MAKELPARAM(150, c.y);
+        bool caption_press = false;
+        for (const MSG& m : messages_posted_by(WM_LBUTTONDOWN, where)) {
+            if (m.message != WM_NCLBUTTONDOWN) continue;
+            caption_press = m.hwnd == window_state.main_window && m.wParam == HTCAPTION && m.lParam == where;
+        }
+        EXPECT_EQ(caption_press, c.moves) << "press at y " << c.y;
+    }
+}
+
+TEST_F(main_window_test, dragging_the_top_strip_moves_the_window) {
+    RECT before, after;
+    ::GetWindowRect(window_state.main_window, &before);
+    win32gtk_test::mouse_down(window_state.main_window, 450, 5);
+    win32gtk_test::run_for(100);
+    win32gtk_test::mouse_move(window_state.main_window, 480, 25);
+    win32gtk_test::run_for(100);
+    win32gtk_test::mouse_up();
+    win32gtk_test::run_until([&] {
+        ::GetWindowRect(window_state.main_window, &after);
+        return after.left != before.left;
+    });
+    EXPECT_EQ(after.left - before.left, 30);
+    EXPECT_EQ(after.top - before.top, 20);
+}
+
+TEST_F(main_window_test, fields_and_option_buttons_show_their_background_colours) {
+    win32gtk_test::run_for(100);
+    const WindowState& ui = window_state;
+    const struct {
+        const char* name;
+        HWND control;
+        COLORREF colour;
+    } cases[] = {
+        {"PathEdit", ui.PathEdit, RGB(240, 240, 240)},
+        {"SearchEdit", ui.SearchEdit, RGB(240, 240, 240)},
+        {"ReplaceRadio", ui.ReplaceRadio, RGB(224, 224, 224)},
+        {"CaseCheck", ui.CaseCheck, RGB(224, 224, 224)},
+    };
+    for (const auto& c : cases) {
+        const RECT r = window_relative(c.control);
+        // A corner pixel: inside the control, clear of the radio's circle and the text.
+        EXPECT_EQ(win32gtk_test::screen_pixel(ui.main_window, r.left + 1, r.top + 1), c.colour) << c.name;
+    }
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// The form as a user leaves it before pressing the button.
+struct Form {
+    std::string path, mask, search, replace;
+    HWND mode;
+    bool case_sensitive;
+};
+
+class form_run : public main_window_test {
+protected:
+    void SetUp() override {
+        main_window_test::SetUp();
+        folder_ = fs::temp_directory_path() / ("tessaline-ui-" + std::to_string(::getpid()));
+        fs::create_directories(folder_);
+        win32gtk_test::clear_message_boxes();
+        win32gtk_test::answer_message_boxes(IDOK);
+    }
+    void TearDown() override {
+        win32gtk_test::stop_answering_message_boxes();
+        fs::remove_all(folder_);
+    }
+
+    // Fills the controls, presses the button and returns the one box it showed.
+    win32gtk_test::MessageBoxRecord press(const Form& form) {
+        const WindowState& ui = window_state;
+        set_text(ui.PathEdit, form.path);
+        set_text(ui.MaskEdit, form.mask);
+        set_text(ui.SearchEdit, form.search);
+        set_text(ui.ReplaceEdit, form.replace);
+        ::SendMessageA(form.mode, BM_CLICK, 0, 0);
+        if (is_checked(ui.CaseCheck) != form.case_sensitive) ::SendMessageA(ui.CaseCheck, BM_CLICK, 0, 0);
+        win32gtk_test::run_pending();
+        win32gtk_test::clear_message_boxes();
+        ::SendMessageA(ui.FindReplaceButton, BM_CLICK, 0, 0);
+        win32gtk_test::run_until([] { return !win32gtk_test::message_boxes().empty(); });
+        EXPECT_EQ(win32gtk_test::message_boxes().size(), 1u);
+        return win32gtk_test::message_boxes().empty() ? win32gtk_test::MessageBoxRecord{}
+                                                       : win32gtk_test::message_boxes().front();
+    }
+
+    fs::path folder_;
+};
+
+TEST_F(form_run, a_run_rewrites_the_files_and_shows_the_report) {
+    const WindowState& ui = window_state;
+    const struct {
+        const char* what;
+        HWND mode;
+        bool case_sensitive;
+        std::string search, replace, before, after;
+    } cases[] = {
+        {"replace, case-folded", ui.ReplaceRadio, false, "hello", "bye", "Hello hello", "bye bye"},
+        {"replace, exact", ui.ReplaceRadio, true, "hello", "bye", "Hello hello", "Hello bye"},
+        {"replace with nothing deletes", ui.ReplaceRadio, false, "l", "", "hello", "heo"},
+        {"insert before", ui.InsertBeforeRadio, false, "b", "<", "abc", "a<bc"},
+        {"insert after", ui.InsertAfterRadio, false, "b", ">", "abc", "ab>c"},
+        {"patterns of several lines, CR LF kept", ui.ReplaceRadio, false, "a\r\nb", "x\r\ny", "a\r\nb\n",
+         "x\r\ny\n"},
+    };
+    for (const auto& c : cases) {
+        write_file(folder_ / "one.txt", c.before);
+        write_file(folder_ / "other.md", c.before);
+        const auto box = press({folder_.string(), "*.txt", c.search, c.replace, c.mode, c.case_sensitive});
+        EXPECT_EQ(box.owner, ui.main_window) << c.what;
+        EXPECT_EQ(box.caption, "OPERATION COMPLETED") << c.what;
+        EXPECT_EQ(box.icon, "information") << c.what;
+        EXPECT_EQ(box.text, "Files by mask:1\nFiles changed:1\nErors I/O:0") << c.what;
+        EXPECT_EQ(read_file(folder_ / "one.txt"), c.after) << c.what;
+        EXPECT_EQ(read_file(folder_ / "other.md"), c.before) << c.what;
+    }
+}
+
+TEST_F(form_run, an_invalid_form_shows_the_first_failing_check_in_an_error_box) {
+    const WindowState& ui = window_state;
+    const std::string folder = folder_.string();
+    const struct {
+        Form form;
+        const char* text;
+    } cases[] = {
+        {{"", "", "", "", ui.ReplaceRadio, false}, "MASK does not specify!\n\nExample: *.txt"},
+        {{"/no/such/folder", "*.txt", "", "x", ui.ReplaceRadio, false}, "Search pattern does not specify!"},
+        {{folder, "*.txt", "a", "", ui.InsertBeforeRadio, false}, "Past text does not specify!"},
+        {{"/no/such/folder", "*.txt", "a", "b", ui.ReplaceRadio, false}, "Path not found!"},
+    };
+    for (const auto& c : cases) {
+        const auto box = press(c.form);
+        EXPECT_EQ(box.owner, ui.main_window) << c.text;
+        EXPECT_EQ(box.caption, "Error!") << c.text;
+        EXPECT_EQ(box.icon, "warning") << c.text;
+        EXPECT_EQ(box.text, c.text);
+    }
+}
+
+}  // namespace
