@@ -17,8 +17,8 @@ constexpr std::size_t kReadCapacityLimit = std::size_t{kLongestContent} + 1;
 constexpr std::size_t kReadSlack = 4096;              // room to notice a file that grew
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Opening a file for writing with truncation gives a hidden or system file
-// normal attributes, and a read-only file must stay as it is for everyone.
+// Rewriting a hidden or system file in place would fail or give it normal
+// attributes, and a read-only file stays as it is for everyone.
 constexpr DWORD kUntouchable = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN |
                                FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DIRECTORY |
                                FILE_ATTRIBUTE_DEVICE;
