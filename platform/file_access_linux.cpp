@@ -27,10 +27,12 @@ FileIdentity identity_of(const struct stat& info) {
 }
 
 // Reads until end of file into `buffer`, growing it when the file turns out
-// longer than it was. The first request asks for more than the size, so a file
-// that did not grow needs one read and one that returns nothing. Fails when
-// the file reaches 4 GiB.
-bool read_to_end(int fd, unsigned char*& buffer, std::size_t capacity, std::size_t& filled) {
+// longer than it was. Each request asks for more than is expected, so a read
+// that comes back short at exactly the size the file has is its end, and a
+// file that did not change is read in one call. Fails when the file reaches
+// 4 GiB.
+bool read_to_end(int fd, std::size_t expected_size, unsigned char*& buffer, std::size_t capacity,
+                 std::size_t& filled) {
     filled = 0;
     for (;;) {
         if (filled == capacity) {
@@ -45,7 +47,8 @@ bool read_to_end(int fd, unsigned char*& buffer, std::size_t capacity, std::size
             buffer = static_cast<unsigned char*>(moved);
             capacity = grown;
         }
-        const ssize_t got = ::read(fd, buffer + filled, capacity - filled);
+        const std::size_t asked = capacity - filled;
+        const ssize_t got = ::read(fd, buffer + filled, asked);
         if (got < 0) {
             if (errno == EINTR) {
                 continue;
@@ -56,6 +59,9 @@ bool read_to_end(int fd, unsigned char*& buffer, std::size_t capacity, std::size
             return true;
         }
         filled += static_cast<std::size_t>(got);
+        if (static_cast<std::size_t>(got) < asked && filled == expected_size) {
+            return true;
+        }
     }
 }
 
@@ -84,7 +90,8 @@ bool read_open_file(int fd, FileContent& content) {
         std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
     std::size_t filled = 0;
-    if (buffer == nullptr || !read_to_end(fd, buffer, capacity, filled)) {
+    if (buffer == nullptr ||
+        !read_to_end(fd, static_cast<std::size_t>(size), buffer, capacity, filled)) {
         std::free(buffer);
         return false;
     }

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
+#include <array>
 #include <cstdint>
 #include <fstream>
 #include <string>
@@ -188,10 +188,17 @@ std::string attribute(const std::filesystem::path& path, const char* name) {
 TEST(file_faults, replacement_keeps_the_acl_and_drops_an_inherited_one) {
     constexpr std::uint32_t any = 0xFFFFFFFF;
     constexpr std::uint32_t user_obj = 1, user = 2, group_obj = 4, mask = 0x10, other = 0x20;
-    const std::string file_acl = acl_bytes(
-        {{user_obj, 6, any}, {user, 4, 65534}, {group_obj, 4, any}, {mask, 4, any}, {other, 0, any}});
-    const std::string folder_default = acl_bytes(
-        {{user_obj, 7, any}, {user, 7, 65534}, {group_obj, 5, any}, {mask, 7, any}, {other, 5, any}});
+    // rw- for the owner, r-- for 'nobody' and the group, nothing for others.
+    const std::string file_acl = acl_bytes({{user_obj, 6, any},
+                                            {user, 4, 65534},
+                                            {group_obj, 4, any},
+                                            {mask, 4, any},
+                                            {other, 0, any}});
+    const std::string folder_default = acl_bytes({{user_obj, 7, any},
+                                                  {user, 7, 65534},
+                                                  {group_obj, 5, any},
+                                                  {mask, 7, any},
+                                                  {other, 5, any}});
 
     TempFolder folder;
     write_bytes(folder / "with_acl.txt", "abc");
