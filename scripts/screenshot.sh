@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# Starts the built window on a screen of its own size under Xvfb, fills in an
+# example form and saves the screen as docs/screenshot.png.
+# Usage: scripts/screenshot.sh [build folder]   (default: build)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-build}/ui/tessaline
+[ -x "$program" ] || { echo "no $program: build first (scripts/build.sh build)" >&2; exit 1; }
+for tool in Xvfb xdotool import; do
+  command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
+done
+
+# A screen exactly the window's size, so the centred window fills it.
+exec 3< <(Xvfb -displayfd 1 -screen 0 700x520x24 -nolisten tcp 2>/dev/null)
+xvfb_pid=$!
+read -r -t 10 number <&3
+export DISPLAY=:$number GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+"$program" &
+program_pid=$!
+trap 'kill $program_pid $xvfb_pid 2>/dev/null || true' EXIT
+
+window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+xdotool windowfocus --sync "$window"
+
+# Client coordinates of a field's inside; the client area starts at (1, 1).
+type_into() {
+  xdotool mousemove --sync $(( $1 + 1 )) $(( $2 + 1 )) click 1
+  xdotool type --delay 2 "$3"
+}
+type_into 20 57 "/home/user/notes"
+type_into 620 57 "*.txt"
+type_into 40 115 "colour"
+type_into 40 315 "color"
+xdotool mousemove 690 500
+sleep 0.5
+
+mkdir -p docs
+import -window root docs/screenshot.png
+echo "docs/screenshot.png"
