@@ -37,7 +37,7 @@ type_into() {
   xdotool mousemove --sync $(( $1 + 1 )) $(( $2 + 1 )) click 1
   xdotool type --delay 2 "$3"
 }
-type_into 20 57 'C:\notes'
+type_into 20 57 'C:\users\user\notes'
 type_into 620 57 "*.txt"
 type_into 40 115 "colour"
 type_into 40 315 "color"
