@@ -115,6 +115,20 @@ TEST_F(borderless_window, clicks_and_typing_send_their_messages) {
     EXPECT_EQ(::GetFocus(), edit);
 }
 
+TEST_F(borderless_window, tab_keeps_the_focus_and_typing_stops_at_the_edit_limit) {
+    win32gtk_test::click(edit, 20, 5);
+    win32gtk_test::press_key(0xff09);  // Tab
+    EXPECT_EQ(::GetFocus(), edit);
+    std::string nearly_full(32766, 'x');
+    ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(nearly_full.c_str()));
+    win32gtk_test::press_key(0xff57);  // End
+    win32gtk_test::type_text("abc");
+    EXPECT_EQ(::GetWindowTextLengthA(edit), 32767);
+    std::string longer(40000, 'y');
+    ::SendMessageA(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(longer.c_str()));
+    EXPECT_EQ(::GetWindowTextLengthA(edit), 40000) << "WM_SETTEXT is not limited";
+}
+
 TEST_F(borderless_window, a_double_click_without_cs_dblclks_is_two_presses) {
     recorded_messages.clear();
     win32gtk_test::double_click(window, 60, 90);
