@@ -83,6 +83,8 @@ TEST_F(borderless_window, screen_shows_one_pixel_lines_around_an_edit_of_the_exa
         {111, 25, RGB(255, 0, 0), "far ring corner"},
         {60, 10, RGB(255, 0, 0), "ring top"},
         {60, 9, RGB(192, 192, 192), "above the ring"},
+        {60, 25, RGB(255, 0, 0), "ring bottom: the edit is no higher than asked"},
+        {111, 15, RGB(255, 0, 0), "ring right: nor wider"},
         {11, 11, RGB(255, 255, 255), "edit corner"},
         {110, 24, RGB(255, 255, 255), "far edit corner"},
         {112, 26, RGB(192, 192, 192), "outside the ring"},

@@ -10,9 +10,12 @@
 //   win32gtk_test::answer_message_boxes(IDOK);  // before the code that shows one
 //   win32gtk_test::save_backing_png(main, "frame.png");
 //
-// Everything except the input functions is in the win32gtk library; the input
-// functions are in win32gtk_test (link both). Set GSETTINGS_BACKEND=memory
-// and NO_AT_BRIDGE=1 in a test's environment.
+// Link the CMake target win32gtk_test (it brings win32gtk). Give window tests
+// GSETTINGS_BACKEND=memory and NO_AT_BRIDGE=1 in their environment, and
+// ASAN_OPTIONS=detect_leaks=0, since GTK and fontconfig keep memory until exit.
+// The records below (message boxes, folder chooser, paints, object counts)
+// accumulate for the whole process: clear or compare against a value taken
+// before the step under test.
 #include <windows.h>
 #include <shlobj.h>
 
