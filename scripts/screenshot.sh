@@ -11,7 +11,7 @@ for tool in Xvfb xdotool import; do
 done
 
 # A screen exactly the window's size, so the centred window fills it.
-exec 3< <(Xvfb -displayfd 1 -screen 0 700x520x24 -nolisten tcp 2>/dev/null)
+exec 3< <(Xvfb -displayfd 1 -screen 0 700x520x24 -noreset -nolisten tcp 2>/dev/null)
 xvfb_pid=$!
 read -r -t 10 number <&3
 export DISPLAY=:$number GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1

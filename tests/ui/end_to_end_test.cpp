@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -53,17 +52,26 @@ XServer start_x_server() {
         const std::string fd = std::to_string(fds[1]);
         int null_fd = ::open("/dev/null", O_WRONLY);
         ::dup2(null_fd, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
                  "tcp", static_cast<char*>(nullptr));
         ::_exit(127);
     }
     ::close(fds[1]);
+    // The number ends with a line feed; read up to it, however the bytes arrive.
+    std::string number;
     pollfd ready{fds[0], POLLIN, 0};
-    char number[32] = {};
-    if (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], number, sizeof number - 1) > 0) {
-        server.display = ":" + std::string(number, std::strcspn(number, "\n"));
-    }
+    char byte = 0;
+    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &byte, 1) == 1 && byte != '\n') number += byte;
     ::close(fds[0]);
+    if (byte != '\n' || number.empty()) return server;
+    // Then wait until clients really get in.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (std::system(("xdpyinfo -display :" + number + " >/dev/null 2>&1").c_str()) == 0) {
+            server.display = ":" + number;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     return server;
 }
 
@@ -161,7 +169,7 @@ TEST_F(end_to_end, typed_form_runs_reports_and_closes) {
 
     program_ = start_program(server_.display);
     const std::string window = find_window("Tessaline");
-    ASSERT_FALSE(window.empty()) << "the main window did not appear";
+    ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
     origin_ = window_origin(window);
     run("xdotool windowfocus --sync " + window);
 
