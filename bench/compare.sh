@@ -7,8 +7,9 @@
 #   bash bench/compare.sh
 #
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
-# the runs per command; BENCH_ONLY="s1 s3" runs only those workloads and then
-# leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
+# the runs per command; a slow tool whose first run takes longer than
+# BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
+# workloads and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,6 +23,7 @@ make_workload=$repo/build-bench/bench/workload/make_workload
 
 runs=${BENCH_RUNS:-5}
 slow_runs=${BENCH_SLOW_RUNS:-3}
+limit=${BENCH_LIMIT:-120}
 only=${BENCH_ONLY:-}
 disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-bench.XXXXXX")
 memory=$(mktemp -d "${BENCH_MEMORY:-/dev/shm}/tessaline-bench.XXXXXX")
@@ -66,6 +68,15 @@ bench_commands() {
     esac
     csv=$results/$scenario.$(echo "$label" | tr -c 'a-zA-Z0-9' _).csv
     echo "== $scenario: $label"
+    # A tool that takes seconds runs once untimed first, and is left out
+    # when that run does not end within the limit.
+    if [ "$count" = "$slow_runs" ]; then
+      rm -rf "$work" && cp -a "$pristine" "$work" && sync -f "$work"
+      if ! timeout -k 5 "$limit" sh -c "$command" >/dev/null 2>&1; then
+        rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$limit"$'\t'"$limit"$'\t'0$'\t'0$'\t'"**stopped**: one run took over $limit s")
+        continue
+      fi
+    fi
     hyperfine --style basic --runs "$count" \
       --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'" \
       --export-csv "$csv" -n "$label" "$command"
@@ -95,8 +106,9 @@ bench_commands() {
     echo "|---|---:|---:|---:|---:|---|---|"
     printf '%s\n' "${rows[@]}" | sort -t$'\t' -k4,4g | awk -F'\t' -v floor="$floor" '{
       gsub(/\|/, "\\|", $2); gsub(/\|/, "\\|", $3)
-      printf "| %s%s | %.3f | %.3f ± %.3f | %d | %.2f | %s | `%s` |\n",
-        $2, ($1 == "floor" ? " (floor)" : ""), $4, $5, $6, $7, $4 / floor, $8, $3 }'
+      name = $2 ($1 == "floor" ? " (floor)" : "")
+      if ($7 == 0) printf "| %s | > %d | | 0 | > %.0f | %s | `%s` |\n", name, $4, $4 / floor, $8, $3
+      else printf "| %s | %.3f | %.3f ± %.3f | %d | %.2f | %s | `%s` |\n", name, $4, $5, $6, $7, $4 / floor, $8, $3 }'
     echo
   } >>"$report"
 }
