@@ -58,10 +58,24 @@ TEST_F(main_window_test, window_is_centred_and_controls_sit_one_pixel_inside_it)
     EXPECT_EQ(text_of(ui.FindReplaceButton), "F I N D   and   R E P L A C E");
 }
 
-TEST_F(main_window_test, window_shows_both_icon_images) {
+TEST_F(main_window_test, window_shows_both_icon_images_of_the_drawn_icon) {
     const auto sizes = win32gtk_test::window_icon_sizes(window_state.main_window);
     const std::vector<std::pair<int, int>> expected = {{32, 32}, {16, 16}};
     EXPECT_EQ(sizes, expected);
+
+    // Each size is its own drawing: the red edited line lies on different rows.
+    constexpr unsigned kEditRed = 0xFFD20000;
+    const struct {
+        int size, edit_x, edit_y;
+    } images[] = {{32, 20, 17}, {16, 8, 9}};
+    for (const auto& image : images) {
+        const auto icon = static_cast<HICON>(
+            ::LoadImageA(window_state.instance, "MAINICO", IMAGE_ICON, image.size, image.size, LR_DEFAULTCOLOR));
+        ASSERT_NE(icon, nullptr) << image.size;
+        EXPECT_EQ(win32gtk_test::icon_size(icon), std::make_pair(image.size, image.size));
+        EXPECT_EQ(win32gtk_test::icon_pixel(icon, image.edit_x, image.edit_y), kEditRed) << image.size;
+        EXPECT_EQ(win32gtk_test::icon_pixel(icon, image.size - 1, 0) >> 24, 0u) << image.size << " corner is clear";
+    }
 }
 
 TEST_F(main_window_test, clicking_each_radio_button_leaves_exactly_it_checked) {
