@@ -78,13 +78,21 @@ void erase(ContentBuffer& content, std::uint32_t position, std::uint32_t byte_co
 }
 
 bool append(ContentBuffer& content, const unsigned char* bytes, std::uint32_t byte_count) {
-    const std::uint32_t end = content.length;
-    if (!open_gap(content, end, byte_count)) {
+    if (byte_count == 0) {
+        return true;
+    }
+    if (std::uint64_t{content.length} + byte_count > kLengthLimit) {
         return false;
     }
-    if (byte_count != 0) {
-        std::memcpy(content.block + end, bytes, byte_count);
+    // The new bytes are written at once, so zero-filling them first, as
+    // open_gap does, would only write every appended byte twice.
+    void* grown = std::realloc(content.block, content.length + byte_count);
+    if (grown == nullptr) {
+        return false;
     }
+    content.block = static_cast<unsigned char*>(grown);
+    std::memcpy(content.block + content.length, bytes, byte_count);
+    content.length += byte_count;
     return true;
 }
 

@@ -21,8 +21,9 @@ bool open_gap(ContentBuffer& content, std::uint32_t position, std::uint32_t byte
 // changes nothing. Erasing the last byte releases the block.
 void erase(ContentBuffer& content, std::uint32_t position, std::uint32_t byte_count);
 
-// Appends `byte_count` bytes at the end through `open_gap`, so that appending
-// never moves anything already held. False, unchanged, as for `open_gap`.
+// Appends `byte_count` bytes at the end, as `open_gap` at the length followed
+// by a copy would, so that appending never moves anything already held.
+// False, unchanged, as for `open_gap`.
 bool append(ContentBuffer& content, const unsigned char* bytes, std::uint32_t byte_count);
 
 // Frees the block; the buffer is then empty.

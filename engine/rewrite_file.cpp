@@ -90,6 +90,55 @@ EditOutcome build_edited_content(const ContentBuffer& original, ContentBuffer& e
     return EditOutcome::Edited;
 }
 
+// Replacing by a text no longer than the search text never needs more room,
+// so the edited content is built over the original, left to right: each span
+// moves down and the replace pattern follows it, and every write ends at or
+// before the end of the occurrence just handled, so the search always reads
+// original bytes and meets the occurrences the second buffer would. A large
+// file then needs no second block of its size.
+bool edits_within_original() {
+    return run_settings.mode == EditMode::Replace &&
+           run_settings.replace_length <= run_settings.search_length;
+}
+
+EditOutcome edit_within_original(ContentBuffer& content) {
+    const std::uint32_t search_length = run_settings.search_length;
+    const std::uint32_t replace_length = run_settings.replace_length;
+    std::uint32_t written = 0;     // end of the edited content so far
+    std::uint32_t span_start = 0;  // first original byte not yet moved
+    std::uint32_t position = 0;
+    bool found = false;
+    for (;;) {
+        find_next(content, position);
+        if (position >= content.length) {
+            break;
+        }
+        found = true;
+        const std::uint32_t span_length = position - span_start;
+        if (written != span_start) {
+            std::memmove(content.block + written, content.block + span_start, span_length);
+        }
+        written += span_length;
+        if (replace_length != 0) {
+            std::memcpy(content.block + written, run_settings.replace, replace_length);
+        }
+        written += replace_length;
+        position += search_length;
+        span_start = position;
+    }
+    if (!found) {
+        return EditOutcome::NothingFound;
+    }
+    const std::uint32_t tail_length = content.length - span_start;
+    if (written != span_start) {
+        std::memmove(content.block + written, content.block + span_start, tail_length);
+    }
+    written += tail_length;
+    // Cut the block to the edited length.
+    erase(content, written, content.length - written);
+    return EditOutcome::Edited;
+}
+
 }  // namespace
 
 FileIdentity rewrite_file(const char* folder, const char* file_name, const ListingRecord&) {
@@ -102,8 +151,14 @@ FileIdentity rewrite_file(const char* folder, const char* file_name, const Listi
     }
     ContentBuffer original{read.data, read.length};
     ContentBuffer edited;
-    const EditOutcome outcome = build_edited_content(original, edited);
-    release(original);
+    EditOutcome outcome;
+    if (edits_within_original()) {
+        outcome = edit_within_original(original);
+        edited = original;
+    } else {
+        outcome = build_edited_content(original, edited);
+        release(original);
+    }
 
     FileIdentity identity = read.identity;
     if (outcome == EditOutcome::Edited &&

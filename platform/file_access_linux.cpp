@@ -1,6 +1,7 @@
 #include "platform/file_access.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -65,6 +66,24 @@ bool read_to_end(int fd, std::size_t expected_size, unsigned char*& buffer, std:
     }
 }
 
+// Memory the process has never touched is slow to fault in a page at a time;
+// a block of several megabytes asks for huge pages, where the system has them
+// on request, so reading a large file into it faults in 2 MiB at a time. Only
+// the whole huge pages inside the block are advised, and a refusal changes
+// nothing.
+void advise_huge_pages(unsigned char* block, std::size_t size) {
+    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    if (size < 2 * kHugePage) {
+        return;
+    }
+    const auto begin = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
+    if (last > first) {
+        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+}
+
 // Gives the block back at exactly `length` bytes, or frees it when empty.
 unsigned char* fit_block(unsigned char* buffer, std::size_t length) {
     if (length == 0) {
@@ -89,6 +108,9 @@ bool read_open_file(int fd, FileContent& content) {
     const std::size_t capacity =
         std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
     auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    if (buffer != nullptr) {
+        advise_huge_pages(buffer, capacity);
+    }
     std::size_t filled = 0;
     if (buffer == nullptr ||
         !read_to_end(fd, static_cast<std::size_t>(size), buffer, capacity, filled)) {
