@@ -1,8 +1,9 @@
 #include "engine/pattern_search.h"
 
-#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/upper_byte.h"
@@ -10,8 +11,6 @@
 namespace {
 
 using FoldTable = std::array<unsigned char, 256>;
-
-constexpr std::ptrdiff_t kJumpWindow = 512;
 
 // The system's mapping asked once per byte value, so the scan costs a table
 // look-up per byte instead of a call.
@@ -46,25 +45,18 @@ bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
     return true;
 }
 
-// The next byte at or after `from` (and before `end`) equal to `wanted`, or
-// `end`.
-const unsigned char* next_byte(const unsigned char* from, const unsigned char* end,
-                               unsigned char wanted) {
-    const void* hit = std::memchr(from, wanted, static_cast<std::size_t>(end - from));
-    return hit != nullptr ? static_cast<const unsigned char*>(hit) : end;
-}
-
-// The byte values that fold to the same byte as `first`: the only values a
-// candidate may start with. More than two happens only with unusual mappings.
-struct FirstBytes {
+// The byte values that fold to the same byte as a given one: the only values
+// that may stand where the pattern has that byte. More than two happens only
+// with unusual mappings.
+struct ByteClass {
     unsigned char values[2] = {0, 0};
     unsigned count = 0;  // 3 means "more than two"
 };
 
-FirstBytes bytes_folding_like(const FoldTable& fold, unsigned char first) {
-    FirstBytes found;
+ByteClass bytes_folding_like(const FoldTable& fold, unsigned char byte) {
+    ByteClass found;
     for (unsigned value = 0; value < 256; ++value) {
-        if (fold[value] != fold[first]) {
+        if (fold[value] != fold[byte]) {
             continue;
         }
         if (found.count == 2) {
@@ -73,20 +65,92 @@ FirstBytes bytes_folding_like(const FoldTable& fold, unsigned char first) {
         }
         found.values[found.count++] = static_cast<unsigned char>(value);
     }
+    if (found.count == 1) {
+        found.values[1] = found.values[0];
+    }
     return found;
 }
 
-// Worked out once for every first byte, as the scan is called once per
-// occurrence.
-const FirstBytes& first_bytes_for(unsigned char first) {
-    static const std::array<FirstBytes, 256> table = [] {
-        std::array<FirstBytes, 256> filled{};
+// Worked out once for every byte, as the scan is called once per occurrence.
+const ByteClass& folded_class(unsigned char byte) {
+    static const std::array<ByteClass, 256> table = [] {
+        std::array<ByteClass, 256> filled{};
         for (unsigned value = 0; value < 256; ++value) {
             filled[value] = bytes_folding_like(fold_table(), static_cast<unsigned char>(value));
         }
         return filled;
     }();
-    return table[first];
+    return table[byte];
+}
+
+ByteClass exact_class(unsigned char byte) { return ByteClass{{byte, byte}, 1}; }
+
+// Sixteen candidate starts side by side. A lane is kept when its first byte may
+// start an occurrence and the byte where that occurrence would end may end
+// one; kept lanes are then compared in full, lowest first, so every candidate
+// is still met in order, left to right, and the first occurrence is the one
+// found. Plain vector arithmetic, so every compiler target gets it.
+using Lanes = unsigned char __attribute__((vector_size(16)));
+constexpr std::ptrdiff_t kLaneCount = 16;
+
+Lanes load_lanes(const unsigned char* at) {
+    Lanes lanes;
+    std::memcpy(&lanes, at, sizeof lanes);
+    return lanes;
+}
+
+Lanes lanes_in(Lanes bytes, const ByteClass& wanted) {
+    return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
+}
+
+// The lowest kept lane of an eight-lane half, whose lanes are its bytes in
+// memory order.
+unsigned lowest_lane(std::uint64_t kept) {
+    if constexpr (std::endian::native == std::endian::little) {
+        return static_cast<unsigned>(std::countr_zero(kept)) / 8;
+    } else {
+        return static_cast<unsigned>(std::countl_zero(kept)) / 8;
+    }
+}
+
+std::uint64_t without_lane(std::uint64_t kept, unsigned lane) {
+    const unsigned shift = std::endian::native == std::endian::little ? lane * 8 : 56 - lane * 8;
+    return kept & ~(std::uint64_t{0xFF} << shift);
+}
+
+// Runs `matches` on every candidate from `candidate` up to `starts_end` whose
+// first and last bytes are of the given classes, in order; returns the first
+// it accepts, or `starts_end`.
+template <typename Matches>
+const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
+                          std::uint32_t pattern_length, const ByteClass& first,
+                          const ByteClass& last, Matches matches) {
+    const std::uint32_t last_offset = pattern_length - 1;
+    for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
+        const Lanes kept = lanes_in(load_lanes(candidate), first) &
+                           lanes_in(load_lanes(candidate + last_offset), last);
+        std::uint64_t halves[2];
+        std::memcpy(halves, &kept, sizeof halves);
+        for (unsigned half = 0; half < 2; ++half) {
+            for (std::uint64_t left = halves[half]; left != 0;) {
+                const unsigned lane = lowest_lane(left);
+                const unsigned char* at = candidate + half * 8 + lane;
+                if (matches(at)) {
+                    return at;
+                }
+                left = without_lane(left, lane);
+            }
+        }
+    }
+    for (; candidate < starts_end; ++candidate) {
+        const unsigned char at_first = candidate[0];
+        const unsigned char at_last = candidate[last_offset];
+        if ((at_first == first.values[0] || at_first == first.values[1]) &&
+            (at_last == last.values[0] || at_last == last.values[1]) && matches(candidate)) {
+            return candidate;
+        }
+    }
+    return starts_end;
 }
 
 }  // namespace
@@ -100,23 +164,12 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
     }
     // One past the last start at which the pattern still fits.
     const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char first = pattern[0];
-    for (const unsigned char* candidate = content + position; candidate < starts_end;
-         ++candidate) {
-        // Jump over bytes that cannot start an occurrence; where they can,
-        // byte after byte, test each in place.
-        if (*candidate != first) {
-            candidate = next_byte(candidate + 1, starts_end, first);
-            if (candidate == starts_end) {
-                break;
-            }
-        }
-        if (tail_matches_exact(candidate, pattern, pattern_length)) {
-            position = static_cast<std::uint32_t>(candidate - content);
-            return;
-        }
-    }
-    position = NOT_FOUND;
+    const unsigned char* found =
+        scan(content + position, starts_end, pattern_length, exact_class(pattern[0]),
+             exact_class(pattern[pattern_length - 1]), [&](const unsigned char* at) {
+                 return tail_matches_exact(at, pattern, pattern_length);
+             });
+    position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
 }
 
 void find_folded(const unsigned char* content, std::uint32_t content_length,
@@ -128,53 +181,22 @@ void find_folded(const unsigned char* content, std::uint32_t content_length,
     }
     const FoldTable& fold = fold_table();
     const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char folded_first = fold[pattern[0]];
-    const FirstBytes& first = first_bytes_for(pattern[0]);
     const unsigned char* candidate = content + position;
-
-    if (first.count == 3) {
+    const ByteClass& first = folded_class(pattern[0]);
+    const ByteClass& last = folded_class(pattern[pattern_length - 1]);
+    const unsigned char folded_first = fold[pattern[0]];
+    const auto matches = [&](const unsigned char* at) {
+        return tail_matches_folded(fold, at, pattern, pattern_length);
+    };
+    if (first.count == 3 || last.count == 3) {
+        // A mapping that folds three or more bytes together: byte by byte.
         for (; candidate < starts_end; ++candidate) {
-            if (fold[*candidate] == folded_first &&
-                tail_matches_folded(fold, candidate, pattern, pattern_length)) {
-                position = static_cast<std::uint32_t>(candidate - content);
-                return;
+            if (fold[*candidate] == folded_first && matches(candidate)) {
+                break;
             }
         }
-        position = NOT_FOUND;
-        return;
+    } else {
+        candidate = scan(candidate, starts_end, pattern_length, first, last, matches);
     }
-
-    // Jumps go to the nearer next place of the two first bytes. Each is looked
-    // for within a short window only: looking as far as the end for a byte the
-    // content never holds, at every call, would cost a whole scan per
-    // occurrence. Within the window the next place of each is kept until the
-    // candidate passes it.
-    const unsigned char* window_end = candidate;
-    const unsigned char* next_a = candidate;
-    const unsigned char* next_b = candidate;
-    while (candidate < starts_end) {
-        if (fold[*candidate] == folded_first) {
-            if (tail_matches_folded(fold, candidate, pattern, pattern_length)) {
-                position = static_cast<std::uint32_t>(candidate - content);
-                return;
-            }
-            ++candidate;
-            continue;
-        }
-        if (candidate >= window_end) {
-            window_end = candidate + std::min<std::ptrdiff_t>(kJumpWindow, starts_end - candidate);
-            next_a = next_byte(candidate, window_end, first.values[0]);
-            next_b = first.count == 2 ? next_byte(candidate, window_end, first.values[1])
-                                      : window_end;
-        } else {
-            if (next_a < candidate) {
-                next_a = next_byte(candidate, window_end, first.values[0]);
-            }
-            if (first.count == 2 && next_b < candidate) {
-                next_b = next_byte(candidate, window_end, first.values[1]);
-            }
-        }
-        candidate = std::min(next_a, next_b);
-    }
-    position = NOT_FOUND;
+    position = candidate == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(candidate - content);
 }

@@ -79,9 +79,9 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
     }
 }
 
-// The jumps to candidate first bytes must meet every candidate the plain
-// scan meets, in the same order: in short dense contents, and in long sparse
-// ones where the jumps are long.
+// The scan must meet every candidate the plain scan meets, in the same order:
+// in short dense contents, in long sparse ones, and in dense ones long enough
+// to be scanned many candidates at a time.
 TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
     const std::string alphabet = std::string("abAB\r\n\xC3\xA9", 8) + std::string(1, '\0');
     std::mt19937 random(20261222);
@@ -93,9 +93,9 @@ TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
         return made;
     };
     for (int round = 0; round < 20000; ++round) {
-        const bool long_round = round % 10 == 0;
-        const std::string content =
-            long_round ? pick(random() % 3000, 400) : pick(random() % 24, 1);
+        const std::string content = round % 10 == 0   ? pick(random() % 3000, 400)
+                                    : round % 10 == 5 ? pick(random() % 200, 1)
+                                                      : pick(random() % 24, 1);
         const std::string pattern = pick(1 + random() % 3, 1);
         const auto start = static_cast<std::uint32_t>(random() % (content.size() + 1));
         for (const bool folded : {false, true}) {
