@@ -227,6 +227,7 @@ GtkWidget* build_chooser(Chooser& chooser, const BROWSEINFOA& info) {
     if (info.lpszTitle != nullptr) {
         GtkWidget* title = gtk_label_new(displayable(info.lpszTitle, std::strlen(info.lpszTitle)).c_str());
         gtk_label_set_xalign(GTK_LABEL(title), 0);
+        gtk_widget_set_margin_start(title, 6);
         GtkWidget* content = gtk_dialog_get_content_area(GTK_DIALOG(dialog));
         gtk_box_pack_start(GTK_BOX(content), title, FALSE, FALSE, 6);
         gtk_box_reorder_child(GTK_BOX(content), title, 0);
@@ -302,6 +303,10 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info) {
     find_window(chooser.handle)->dialog = &chooser;
     gulong changed = g_signal_connect(dialog, "selection-changed", G_CALLBACK(on_selection_changed), &chooser);
     gtk_widget_show(dialog);
+    // The chooser sizes itself for a large screen when shown; this fits 800 by
+    // 600, and centring again after the resize keeps its buttons on screen.
+    gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ALWAYS);
+    gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
     call_back(chooser, BFFM_INITIALIZED, 0);
     if (test.folder_chooser_planned) {
         test.folder_chooser_planned = false;
