@@ -324,7 +324,15 @@ bool has_write_bit(const struct stat& info) {
 bool read_whole_file(const char* path, FileContent& content) {
     content = FileContent{};
     // Without blocking, so that a FIFO in the file's place cannot hang the run.
-    const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // Searching a file is not a use of it: no access time is recorded (as
+    // Windows no longer does by default), which on a journaled disk would make
+    // every file read a metadata write as well. Only the file's owner may ask
+    // for that; anyone else reads the usual way.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    int fd = ::open(path, kFlags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) {
+        fd = ::open(path, kFlags);
+    }
     if (fd < 0) {
         return false;
     }
