@@ -16,7 +16,9 @@ cd "$(dirname "$0")/.."
 repo=$PWD
 
 scripts/install-deps.sh bench
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release
+# Only what is timed is built, so the rest of the tree cannot hold this up.
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build-bench --target run_batch make_workload
 run_batch=$repo/build-bench/bench/run_batch
 make_workload=$repo/build-bench/bench/workload/make_workload
 [ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
@@ -107,8 +109,9 @@ bench_commands() {
     printf '%s\n' "${rows[@]}" | sort -t$'\t' -k4,4g | awk -F'\t' -v floor="$floor" '{
       gsub(/\|/, "\\|", $2); gsub(/\|/, "\\|", $3)
       name = $2 ($1 == "floor" ? " (floor)" : "")
-      if ($7 == 0) printf "| %s | > %d | | 0 | > %.0f | %s | `%s` |\n", name, $4, $4 / floor, $8, $3
-      else printf "| %s | %.3f | %.3f ± %.3f | %d | %.2f | %s | `%s` |\n", name, $4, $5, $6, $7, $4 / floor, $8, $3 }'
+      ratio = floor == "" ? "-" : sprintf("%.2f", $4 / floor)
+      if ($7 == 0) printf "| %s | > %d | | 0 | > %s | %s | `%s` |\n", name, $4, ratio, $8, $3
+      else printf "| %s | %.3f | %.3f ± %.3f | %d | %s | %s | `%s` |\n", name, $4, $5, $6, $7, ratio, $8, $3 }'
     echo
   } >>"$report"
 }
@@ -165,9 +168,19 @@ if wanted s1; then
   "$make_workload" s1 "$disk/s1.pristine" "$needle"
   scenario_heading s1 "$disk" "20,000 files of about 4 KiB, 360 of the 18,000 .txt files changed"
   mapfile -t rows < <(edit_rows "" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
-  rows+=("extra"$'\t'"run_batch, nothing found"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
+  rows+=("extra"$'\t'"run_batch (nothing found)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
   bench_commands s1 "$disk" "${rows[@]}"
+
+  # What the safe write costs per changed file, from S1 with every .txt file
+  # holding the search text once more.
+  cp -a "$disk/s1.pristine" "$disk/s1all.pristine"
+  find "$disk/s1all.pristine" -name '*.txt' -exec sh -c 'for f; do echo "$0" >>"$f"; done' "$needle" {} +
   rm -rf "$disk/s1.pristine"
+  scenario_heading s1all "$disk" "S1 with all 18,000 .txt files changed, for the cost of a changed file"
+  bench_commands s1all "$disk" \
+    "ours"$'\t'"run_batch (every .txt file changed)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case" \
+    "peer"$'\t'"find -exec sed -i"$'\t'"find {W} -type f -name '*.txt' -exec sed -i 's/$needle/$replacement/g' {} +"
+  rm -rf "$disk/s1all.pristine"
 fi
 
 if wanted s2; then
@@ -221,6 +234,7 @@ goal_line() {
   local what=$1 ours=$2 reference=$3 target=$4
   [ -n "$ours" ] && [ -n "$reference" ] || return 0
   awk -v w="$what" -v o="$ours" -v r="$reference" -v t="$target" 'BEGIN {
+    gsub(/\|/, "\\|", w)
     ratio = o / r; printf "| %s | %.3f / %.3f | %.2f | ≤ %.2f | %s |\n", w, o, r, ratio, t, (ratio <= t ? "met" : "**missed**") }' >>"$report"
 }
 
@@ -258,10 +272,12 @@ if [ -f "$results/memory" ]; then
   } >>"$report"
 fi
 
-if [ -n "$(median_of s1 "run_batch, nothing found")" ]; then
-  awk -F'\t' '$1 == "s1" && $3 == "run_batch" { changed = $4 } $1 == "s1" && $3 == "run_batch, nothing found" { none = $4 }
-    END { printf "Writing a changed file safely (temporary file, rename; no sync) costs about %.0f µs: S1 with its 360 changes minus S1 with a search text found nowhere, over 360.\n\n", (changed - none) * 1e6 / 360 }' \
-    "$results/medians" >>"$report"
+if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
+  awk -F'\t' '$1 == "s1all" && $3 == "run_batch (every .txt file changed)" { all = $4 }
+    $1 == "s1" && $3 == "run_batch (nothing found)" { none = $4 }
+    $1 == "s1" && $3 == "run_batch" { some = $4 }
+    END { printf "Writing a changed file safely (temporary file, rename; no sync) costs about %.0f µs on this disk: S1 with all 18,000 .txt files changed minus S1 with a search text found nowhere, over 18,000 (from the 360 changes of S1 itself: %.0f µs, less precise).\n\n",
+      (all - none) * 1e6 / 18000, (some - none) * 1e6 / 360 }' "$results/medians" >>"$report"
 fi
 
 {
@@ -273,6 +289,20 @@ fi
     "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool."
   echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
 } >>"$report"
+
+# The micro-benchmarks, where Google Benchmark is installed.
+if cmake --build build-bench --target help | grep -q '^micro_bench:'; then
+  cmake --build build-bench --target micro_bench
+  {
+    echo
+    echo "Micro-benchmarks (\`build-bench/bench/micro/micro_bench\`, rewrite_file writing to tmpfs):"
+    echo
+    echo '```'
+    TMPDIR=$memory build-bench/bench/micro/micro_bench --benchmark_min_time=0.2 2>/dev/null |
+      sed -n '/^Benchmark/,$p' | grep -v '^---'
+    echo '```'
+  } >>"$report"
+fi
 
 cat "$report"
 if [ -z "$only" ]; then
