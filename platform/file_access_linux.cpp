@@ -1,5 +1,7 @@
 #include "platform/file_access.h"
 
+#include <csignal>
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -315,6 +317,13 @@ bool rewrite_in_place(int fd, const struct stat& original, const unsigned char* 
     return new_size >= original.st_size || ::ftruncate(fd, new_size) == 0;
 }
 
+// By default a write past the file size limit kills the process, which would
+// end the run half-way and leave the replacement file behind. Ignored, the
+// write fails with EFBIG and the file is left as it was, like any failed write.
+void let_size_limit_fail_writes() {
+    ::signal(SIGXFSZ, SIG_IGN);
+}
+
 bool has_write_bit(const struct stat& info) {
     return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
 }
@@ -343,6 +352,7 @@ bool read_whole_file(const char* path, FileContent& content) {
 
 bool replace_file_content(const char* path, const unsigned char* data, std::uint32_t length,
                           FileIdentity& identity_after) {
+    let_size_limit_fail_writes();
     std::string target;
     if (!target_path(path, target)) {
         return false;

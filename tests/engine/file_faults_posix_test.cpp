@@ -65,11 +65,14 @@ TEST(file_faults, file_without_write_bit_is_untouched_even_for_root) {
 }
 
 // A write cut short by the file size limit: the original must survive both
-// when a replacement is written beside it and when it is written in place.
+// when a replacement is written beside it and when it is written in place,
+// and the limit's signal must not end the run with the replacement left over.
 TEST(file_faults, failed_write_leaves_file_as_it_was) {
     const std::string before(1000, 'a');
-    for (const bool hard_linked : {false, true}) {
+    for (const bool hard_linked : {false, true})
+    for (const bool caller_ignores_signal : {true, false}) {
         SCOPED_TRACE(hard_linked ? "hard-linked, written in place" : "replaced by rename");
+        SCOPED_TRACE(caller_ignores_signal ? "SIGXFSZ ignored" : "SIGXFSZ default");
         TempFolder folder;
         write_bytes(folder / "big.txt", before);
         Names expected_names{"big.txt"};
@@ -79,7 +82,7 @@ TEST(file_faults, failed_write_leaves_file_as_it_was) {
         }
         const struct stat old_status = status_of(folder / "big.txt");
         const ChildRun child = run_in_child([&] {
-            ::signal(SIGXFSZ, SIG_IGN);
+            ::signal(SIGXFSZ, caller_ignores_signal ? SIG_IGN : SIG_DFL);
             const rlimit limit{2000, 2000};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             start_test_run("a", "aaaa", EditMode::Replace, true);
