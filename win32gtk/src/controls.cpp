@@ -242,15 +242,6 @@ GtkWidget* focus_target(const Window& control) {
     return control.control.text_view != nullptr ? control.control.text_view : control.widget;
 }
 
-LRESULT copy_bytes(const std::string& text, WPARAM capacity, LPARAM buffer) {
-    char* out = reinterpret_cast<char*>(buffer);
-    if (capacity == 0 || out == nullptr) return 0;
-    std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 void set_control_font(Window& control, WPARAM font, LPARAM redraw) {
     control.font = reinterpret_cast<HFONT>(font);
     if (control.builtin == Builtin::Edit) apply_edit_style(control);
@@ -543,7 +534,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         // Windows notifies a change of a single-line edit's text, not of a multi-line one.
         if (!is_multi_line(*control)) notify_parent(*control, EN_CHANGE);
         return TRUE;
-    case WM_GETTEXT: return copy_bytes(state.bytes, wparam, lparam);
+    case WM_GETTEXT: return copy_text(state.bytes, wparam, lparam);
     case WM_GETTEXTLENGTH: return static_cast<LRESULT>(state.bytes.size());
     case WM_SETFONT: set_control_font(*control, wparam, lparam); return 0;
     case EM_SETMARGINS:

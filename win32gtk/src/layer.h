@@ -133,6 +133,8 @@ std::string displayable(const char* bytes, std::size_t length);
 inline std::string displayable(const std::string& bytes) {
     return displayable(bytes.data(), bytes.size());
 }
+// WM_GETTEXT's copy: at most capacity - 1 bytes and a terminator.
+LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer);
 
 // ---- Registered GDI-like objects (painting.cpp) -------------------------------
 enum class ObjectKind { Pen, Brush, Font, Icon, Cursor };

@@ -318,15 +318,6 @@ void begin_move(Window& window) {
     gtk_window_begin_move_drag(GTK_WINDOW(top->gtk_window), 1, x, y, GDK_CURRENT_TIME);
 }
 
-LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer) {
-    char* out = reinterpret_cast<char*>(buffer);
-    if (capacity == 0 || out == nullptr) return 0;
-    std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
-    std::memcpy(out, text.data(), count);
-    out[count] = '\0';
-    return static_cast<LRESULT>(count);
-}
-
 void paint_default_frame(Window& window) {
     if (border_width(window) == 0) return;
     HDC dc = GetWindowDC(window.handle);
@@ -346,6 +337,15 @@ LRESULT default_control_colour(UINT message, HDC dc) {
 }
 
 }  // namespace
+
+LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer) {
+    char* out = reinterpret_cast<char*>(buffer);
+    if (capacity == 0 || out == nullptr) return 0;
+    std::size_t count = std::min<std::size_t>(text.size(), capacity - 1);
+    std::memcpy(out, text.data(), count);
+    out[count] = '\0';
+    return static_cast<LRESULT>(count);
+}
 
 // ---- Shared with the other areas ----
 
