@@ -1,4 +1,5 @@
 #include "platform/file_access.h"
+#include "platform/read_block.h"
 
 #include <csignal>
 
@@ -8,7 +9,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Content lengths are 32-bit: a file of 4 GiB or more is never read.
-constexpr std::uint64_t kLongestContent = UINT32_MAX;
-constexpr std::size_t kReadCapacityLimit = std::size_t{kLongestContent} + 1;
-constexpr std::size_t kReadSlack = 4096;              // room to notice a file that grew
 
 // ---- reading ----------------------------------------------------------------
 
@@ -38,17 +33,8 @@ bool read_to_end(int fd, std::size_t expected_size, unsigned char*& buffer, std:
                  std::size_t& filled) {
     filled = 0;
     for (;;) {
-        if (filled == capacity) {
-            if (capacity >= kReadCapacityLimit) {
-                return false;
-            }
-            const std::size_t grown = std::min(capacity * 2, kReadCapacityLimit);
-            void* moved = std::realloc(buffer, grown);
-            if (moved == nullptr) {
-                return false;
-            }
-            buffer = static_cast<unsigned char*>(moved);
-            capacity = grown;
+        if (filled == capacity && !grow_read_block(buffer, capacity)) {
+            return false;
         }
         const std::size_t asked = capacity - filled;
         const ssize_t got = ::read(fd, buffer + filled, asked);
@@ -86,16 +72,6 @@ void advise_huge_pages(unsigned char* block, std::size_t size) {
     }
 }
 
-// Gives the block back at exactly `length` bytes, or frees it when empty.
-unsigned char* fit_block(unsigned char* buffer, std::size_t length) {
-    if (length == 0) {
-        std::free(buffer);
-        return nullptr;
-    }
-    void* fitted = std::realloc(buffer, length);
-    return fitted != nullptr ? static_cast<unsigned char*>(fitted) : buffer;
-}
-
 bool read_open_file(int fd, FileContent& content) {
     struct stat info;
     // Anything but a regular file (a FIFO or device put in the file's place)
@@ -104,12 +80,8 @@ bool read_open_file(int fd, FileContent& content) {
         return false;
     }
     const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (size > kLongestContent) {
-        return false;
-    }
-    const std::size_t capacity =
-        std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
-    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    std::size_t capacity = 0;
+    unsigned char* buffer = new_read_block(size, capacity);
     if (buffer != nullptr) {
         advise_huge_pages(buffer, capacity);
     }
@@ -119,7 +91,7 @@ bool read_open_file(int fd, FileContent& content) {
         std::free(buffer);
         return false;
     }
-    content.data = fit_block(buffer, filled);
+    content.data = fit_read_block(buffer, filled);
     content.length = static_cast<std::uint32_t>(filled);
     content.identity = identity_of(info);
     return true;

@@ -2,19 +2,15 @@
 
 #include <windows.h>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "platform/read_block.h"
 #include "platform/write_faults.h"
 
 namespace {
 
-// Content lengths are 32-bit: a file of 4 GiB or more is never read.
-constexpr std::uint64_t kLongestContent = UINT32_MAX;
-constexpr std::size_t kReadCapacityLimit = std::size_t{kLongestContent} + 1;
-constexpr std::size_t kReadSlack = 4096;              // room to notice a file that grew
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Rewriting a hidden or system file in place would fail or give it normal
@@ -89,17 +85,8 @@ bool read_to_end(HANDLE file, unsigned char*& buffer, std::size_t capacity,
                  std::size_t& filled) {
     filled = 0;
     for (;;) {
-        if (filled == capacity) {
-            if (capacity >= kReadCapacityLimit) {
-                return false;
-            }
-            const std::size_t grown = std::min(capacity * 2, kReadCapacityLimit);
-            void* moved = std::realloc(buffer, grown);
-            if (moved == nullptr) {
-                return false;
-            }
-            buffer = static_cast<unsigned char*>(moved);
-            capacity = grown;
+        if (filled == capacity && !grow_read_block(buffer, capacity)) {
+            return false;
         }
         const std::size_t room = capacity - filled;
         const DWORD request = room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room);
@@ -114,33 +101,19 @@ bool read_to_end(HANDLE file, unsigned char*& buffer, std::size_t capacity,
     }
 }
 
-unsigned char* fit_block(unsigned char* buffer, std::size_t length) {
-    if (length == 0) {
-        std::free(buffer);
-        return nullptr;
-    }
-    void* fitted = std::realloc(buffer, length);
-    return fitted != nullptr ? static_cast<unsigned char*>(fitted) : buffer;
-}
-
 bool read_open_file(HANDLE file, FileContent& content) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!is_disk_file(file) || !::GetFileInformationByHandle(file, &information)) {
         return false;
     }
-    const std::uint64_t size = size_of(information);
-    if (size > kLongestContent) {
-        return false;
-    }
-    const std::size_t capacity =
-        std::min(static_cast<std::size_t>(size) + kReadSlack, kReadCapacityLimit);
-    auto* buffer = static_cast<unsigned char*>(std::malloc(capacity));
+    std::size_t capacity = 0;
+    unsigned char* buffer = new_read_block(size_of(information), capacity);
     std::size_t filled = 0;
     if (buffer == nullptr || !read_to_end(file, buffer, capacity, filled)) {
         std::free(buffer);
         return false;
     }
-    content.data = fit_block(buffer, filled);
+    content.data = fit_read_block(buffer, filled);
     content.length = static_cast<std::uint32_t>(filled);
     content.identity = identity_of(information);
     return true;
