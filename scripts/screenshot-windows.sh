@@ -32,18 +32,5 @@ window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | h
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 
-# Client coordinates of a field's inside; the client area starts at (1, 1).
-type_into() {
-  xdotool mousemove --sync $(( $1 + 1 )) $(( $2 + 1 )) click 1
-  xdotool type --delay 2 "$3"
-}
-type_into 20 57 'C:\users\user\notes'
-type_into 620 57 "*.txt"
-type_into 40 115 "colour"
-type_into 40 315 "color"
-xdotool mousemove 690 500
-sleep 0.5
-
-mkdir -p docs
-import -window root docs/screenshot-windows.png
-echo "docs/screenshot-windows.png"
+source scripts/sample-form.sh
+capture_sample_form 'C:\users\user\notes' docs/screenshot-windows.png

@@ -22,18 +22,5 @@ trap 'kill $program_pid $xvfb_pid 2>/dev/null || true' EXIT
 window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
 xdotool windowfocus --sync "$window"
 
-# Client coordinates of a field's inside; the client area starts at (1, 1).
-type_into() {
-  xdotool mousemove --sync $(( $1 + 1 )) $(( $2 + 1 )) click 1
-  xdotool type --delay 2 "$3"
-}
-type_into 20 57 "/home/user/notes"
-type_into 620 57 "*.txt"
-type_into 40 115 "colour"
-type_into 40 315 "color"
-xdotool mousemove 690 500
-sleep 0.5
-
-mkdir -p docs
-import -window root docs/screenshot.png
-echo "docs/screenshot.png"
+source scripts/sample-form.sh
+capture_sample_form "/home/user/notes" docs/screenshot.png
