@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/upper_byte.h"
 
@@ -118,28 +119,63 @@ std::uint64_t without_lane(std::uint64_t kept, unsigned lane) {
     return kept & ~(std::uint64_t{0xFF} << shift);
 }
 
+Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset,
+                 const ByteClass& first, const ByteClass& last) {
+    return lanes_in(load_lanes(candidate), first) &
+           lanes_in(load_lanes(candidate + last_offset), last);
+}
+
+bool any_lane(Lanes kept) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &kept, sizeof halves);
+    return (halves[0] | halves[1]) != 0;
+}
+
+// The first kept lane of the sixteen from `base` that `matches` accepts, or
+// null.
+template <typename Matches>
+const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Matches& matches) {
+    std::uint64_t halves[2];
+    std::memcpy(halves, &kept, sizeof halves);
+    for (unsigned half = 0; half < 2; ++half) {
+        for (std::uint64_t left = halves[half]; left != 0;) {
+            const unsigned lane = lowest_lane(left);
+            const unsigned char* at = base + half * 8 + lane;
+            if (matches(at)) {
+                return at;
+            }
+            left = without_lane(left, lane);
+        }
+    }
+    return nullptr;
+}
+
 // Runs `matches` on every candidate from `candidate` up to `starts_end` whose
 // first and last bytes are of the given classes, in order; returns the first
-// it accepts, or `starts_end`.
+// it accepts, or `starts_end`. Most blocks keep no lane, so two blocks are
+// tested together before either is looked into.
 template <typename Matches>
 const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
                           std::uint32_t pattern_length, const ByteClass& first,
                           const ByteClass& last, Matches matches) {
     const std::uint32_t last_offset = pattern_length - 1;
-    for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
-        const Lanes kept = lanes_in(load_lanes(candidate), first) &
-                           lanes_in(load_lanes(candidate + last_offset), last);
-        std::uint64_t halves[2];
-        std::memcpy(halves, &kept, sizeof halves);
-        for (unsigned half = 0; half < 2; ++half) {
-            for (std::uint64_t left = halves[half]; left != 0;) {
-                const unsigned lane = lowest_lane(left);
-                const unsigned char* at = candidate + half * 8 + lane;
-                if (matches(at)) {
-                    return at;
-                }
-                left = without_lane(left, lane);
+    for (; starts_end - candidate >= 2 * kLaneCount; candidate += 2 * kLaneCount) {
+        const Lanes low = kept_lanes(candidate, last_offset, first, last);
+        const Lanes high = kept_lanes(candidate + kLaneCount, last_offset, first, last);
+        if (!any_lane(low | high)) {
+            continue;
+        }
+        for (const auto& [kept, base] : {std::pair{low, candidate},
+                                         std::pair{high, candidate + kLaneCount}}) {
+            if (const unsigned char* at = first_accepted(kept, base, matches)) {
+                return at;
             }
+        }
+    }
+    for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
+        const Lanes kept = kept_lanes(candidate, last_offset, first, last);
+        if (const unsigned char* at = first_accepted(kept, candidate, matches)) {
+            return at;
         }
     }
     for (; candidate < starts_end; ++candidate) {
