@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "batch/run.h"
+
 RunSettings run_settings{};
 RunStatistics run_statistics{};
 std::vector<HandedOver> handed_over;
@@ -26,4 +28,10 @@ std::vector<std::string> handed_over_below(const std::string& folder) {
     }
     std::sort(paths.begin(), paths.end());
     return paths;
+}
+
+std::vector<std::string> walked_below(const std::string& folder, const char* mask) {
+    start_recording();
+    walk_folder(folder.c_str(), mask);
+    return handed_over_below(folder);
 }

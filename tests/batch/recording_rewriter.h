@@ -18,3 +18,6 @@ void start_recording();
 
 // The handed-over paths relative to `folder`, sorted.
 std::vector<std::string> handed_over_below(const std::string& folder);
+
+// Walks `folder` with `mask` and gives the paths handed over, as above.
+std::vector<std::string> walked_below(const std::string& folder, const char* mask);

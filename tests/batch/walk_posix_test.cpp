@@ -20,12 +20,6 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-Paths walked(const TempTree& tree, const char* mask) {
-    start_recording();
-    walk_folder(tree.folder().c_str(), mask);
-    return handed_over_below(tree.folder());
-}
-
 void link_at(const TempTree& tree, const std::string& target, const std::string& link) {
     fs::create_symlink(target, tree.at(link));
 }
@@ -60,7 +54,7 @@ TEST(folder_walk_posix, ends_a_loop_of_folder_links) {
     link_at(tree, ".", "self");
     link_at(tree, tree.root.string(), "sub/absolute");
 
-    const Paths visited = walked(tree, "*.txt");
+    const Paths visited = walked_below(tree.folder(), "*.txt");
     ASSERT_EQ(visited.size(), 2u);
     EXPECT_EQ(visited[0], "a.txt");
     EXPECT_EQ(visited[1], "sub/b.txt");
@@ -72,7 +66,7 @@ TEST(folder_walk_posix, walks_a_folder_linked_twice_once) {
     link_at(tree, "real", "first");
     link_at(tree, tree.at("real").string(), "second");
 
-    const Paths visited = walked(tree, "*.txt");
+    const Paths visited = walked_below(tree.folder(), "*.txt");
     ASSERT_EQ(visited.size(), 1u);
     EXPECT_EQ(fs::path(visited[0]).filename(), "inside.txt");
     EXPECT_EQ(run_statistics.files_by_mask, 1u);
@@ -86,11 +80,11 @@ TEST(folder_walk_posix, hands_over_a_file_reached_under_several_names_once) {
     tree.write("elsewhere/other.txt", "x");
     link_at(tree, "../file.txt", "elsewhere/back.txt");
 
-    EXPECT_EQ(walked(tree, "*.txt").size(), 2u);
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt").size(), 2u);
     EXPECT_EQ(run_statistics.files_by_mask, 2u);
     // A name the mask refuses does not stand in for the file.
-    EXPECT_EQ(walked(tree, "file.*").size(), 1u);
-    EXPECT_EQ(walked(tree, "hard.*").size(), 1u);
+    EXPECT_EQ(walked_below(tree.folder(), "file.*").size(), 1u);
+    EXPECT_EQ(walked_below(tree.folder(), "hard.*").size(), 1u);
 }
 
 // As Windows lists them: a link that leads nowhere is a file, which the
@@ -100,7 +94,7 @@ TEST(folder_walk_posix, hands_over_a_link_that_leads_nowhere_as_a_file) {
     link_at(tree, "missing.txt", "dangling.txt");
     link_at(tree, "loop.txt", "loop.txt");
 
-    EXPECT_EQ(walked(tree, "*.txt"), (Paths{"dangling.txt", "loop.txt"}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{"dangling.txt", "loop.txt"}));
 }
 
 TEST(folder_walk_posix, skips_fifos_sockets_and_devices) {
@@ -118,7 +112,7 @@ TEST(folder_walk_posix, skips_fifos_sockets_and_devices) {
     std::memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
     ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
-    EXPECT_EQ(walked(tree, "*.txt"), (Paths{"plain.txt"}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{"plain.txt"}));
     EXPECT_EQ(run_statistics.files_by_mask, 1u);
     EXPECT_EQ(run_statistics.io_errors, 0u);
     ::close(listener);
@@ -136,7 +130,7 @@ TEST(folder_walk_posix, counts_a_sub_folder_it_cannot_list_as_one_io_error) {
             fs::permissions(tree.at("locked"), fs::perms::owner_all);
             GTEST_SKIP() << "cannot act as an ordinary user";
         }
-        EXPECT_EQ(walked(tree, "*.txt"), (Paths{"readable.txt"}));
+        EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{"readable.txt"}));
         EXPECT_EQ(run_statistics.files_by_mask, 1u);
         EXPECT_EQ(run_statistics.io_errors, 1u);
     }

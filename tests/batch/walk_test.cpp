@@ -11,12 +11,6 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-Paths walked(const TempTree& tree, const char* mask) {
-    start_recording();
-    walk_folder(tree.folder().c_str(), mask);
-    return handed_over_below(tree.folder());
-}
-
 // The order a depth-first walk must follow: each folder's entries as the
 // system lists them, a sub-folder's whole tree at the place of its entry.
 void expected_order(const std::string& folder, Paths& order) {
@@ -46,7 +40,7 @@ TEST(folder_walk, hands_over_matching_files_at_every_depth) {
     tree.write("read-only.txt", "x");
     fs::permissions(tree.at("read-only.txt"), fs::perms::owner_read | fs::perms::group_read);
 
-    EXPECT_EQ(walked(tree, "*.txt"),
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"),
               (Paths{native("one/a.txt"), native("one/two/b.txt"), native("one/two/three/c.txt"),
                      native("read-only.txt"), native("top.txt")}));
     EXPECT_EQ(run_statistics.files_by_mask, 5u);
@@ -65,7 +59,8 @@ TEST(folder_walk, skips_dot_folders_with_their_contents_but_not_dot_files) {
     tree.write("kept/.dotfile.txt", "x");
     tree.write(".profile", "x");
 
-    EXPECT_EQ(walked(tree, "*.*"), (Paths{native(".profile"), native("kept/.dotfile.txt")}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.*"),
+              (Paths{native(".profile"), native("kept/.dotfile.txt")}));
 }
 
 TEST(folder_walk, never_tests_folders_against_the_mask) {
@@ -75,8 +70,8 @@ TEST(folder_walk, never_tests_folders_against_the_mask) {
     tree.write("conf.d/x.d", "x");
     tree.folder_at("only.d");
 
-    EXPECT_EQ(walked(tree, "*.txt"), (Paths{native("notes.txt/inner.txt")}));
-    EXPECT_EQ(walked(tree, "*.d"), (Paths{native("conf.d/x.d")}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{native("notes.txt/inner.txt")}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.d"), (Paths{native("conf.d/x.d")}));
 }
 
 TEST(folder_walk, walks_each_sub_folder_completely_when_its_entry_is_met) {
