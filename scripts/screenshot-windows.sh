@@ -2,12 +2,10 @@
 # Starts the Windows build of the window under Wine on a screen of its own
 # size under Xvfb, fills in the same example form as scripts/screenshot.sh
 # and saves the screen as docs/screenshot-windows.png.
-# Usage: scripts/screenshot-windows.sh [build folder] [display]
-#        (defaults: build-windows, :43)
+# Usage: scripts/screenshot-windows.sh [build folder]   (default: build-windows)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows}
-display=${2:-:43}
 program=$dir/ui/tessaline.exe
 [ -f "$program" ] || { echo "no $program: build first (scripts/test-windows.sh)" >&2; exit 1; }
 for tool in Xvfb xdotool import /usr/lib/wine/wine64; do
@@ -19,11 +17,9 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=/usr/lib/wine/wineserver
 
 # A screen exactly the window's size, so the centred window fills it.
-Xvfb "$display" -screen 0 700x520x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
+source scripts/xvfb.sh
+start_xvfb 700x520
 trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
-export DISPLAY=$display
-for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 /usr/lib/wine/wine64 "$program" &

@@ -11,10 +11,10 @@ for tool in Xvfb xdotool import; do
 done
 
 # A screen exactly the window's size, so the centred window fills it.
-exec 3< <(Xvfb -displayfd 1 -screen 0 700x520x24 -noreset -nolisten tcp 2>/dev/null)
-xvfb_pid=$!
-read -r -t 10 number <&3
-export DISPLAY=:$number GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+source scripts/xvfb.sh
+start_xvfb 700x520
+trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 "$program" &
 program_pid=$!
 trap 'kill $program_pid $xvfb_pid 2>/dev/null || true' EXIT

@@ -7,12 +7,9 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
 
 if [ -z "${DISPLAY:-}" ]; then
-  display=:$((90 + RANDOM % 400))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
+  source scripts/xvfb.sh
+  start_xvfb 1280x1024
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=$display
-  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 

@@ -1,0 +1,15 @@
+# Sourced by the scripts that need an X screen: starts Xvfb on a free display
+# and exports DISPLAY for it. The caller's EXIT trap kills $xvfb_pid.
+# Usage: start_xvfb WIDTHxHEIGHT
+start_xvfb() {
+  # -displayfd lets the server pick a display nobody uses and say which;
+  # -noreset keeps it up between clients.
+  exec {xvfb_fd}< <(Xvfb -displayfd 1 -screen 0 "$1x24" -noreset -nolisten tcp 2>/dev/null)
+  xvfb_pid=$!
+  local number
+  read -r -t 10 number <&"$xvfb_fd" || { echo "Xvfb did not start" >&2; return 1; }
+  export DISPLAY=:$number
+  for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && return 0; sleep 0.1; done
+  echo "Xvfb on $DISPLAY does not answer" >&2
+  return 1
+}
