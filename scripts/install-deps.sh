@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgtk-3-dev libxtst-dev libacl1-dev libattr1-dev fonts-dejavu-core)
 test_packages=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick
-               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 googletest)
+               g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine googletest)
 bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf)
 
 case "${1:-build}" in

@@ -11,6 +11,7 @@ program=$dir/ui/tessaline.exe
 for tool in Xvfb xdotool import /usr/lib/wine/wine64; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
+[ -f /usr/share/wine/fonts/sserife.fon ] || { echo "needs fonts-wine: scripts/install-deps.sh test" >&2; exit 1; }
 
 export WINEPREFIX=$PWD/$dir/wine-prefix
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
@@ -22,6 +23,9 @@ start_xvfb 700x520
 trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
 
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+# Wine looks for its own fonts only in the prefix; without them it finds no
+# MS Sans Serif and the text comes out about 3 px tall.
+cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
 /usr/lib/wine/wine64 "$program" &
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
@@ -29,4 +33,6 @@ xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 
 source scripts/sample-form.sh
-capture_sample_form 'C:\users\user\notes' docs/screenshot-windows.png
+# The Linux screenshot's folder as Wine spells it; Wine's own folder dialog
+# fails on a path that starts with '/'.
+capture_sample_form 'Z:\home\user\notes' docs/screenshot-windows.png
