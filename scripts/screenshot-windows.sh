@@ -2,7 +2,8 @@
 # Starts the Windows build of the window under Wine on a screen of its own
 # size under Xvfb, fills in the same example form as scripts/screenshot.sh
 # and saves the screen as docs/screenshot-windows.png.
-# Usage: scripts/screenshot-windows.sh [build folder]   (default: build-windows)
+# Usage: scripts/screenshot-windows.sh [build folder [png]]
+#        (default: build-windows docs/screenshot-windows.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows}
@@ -35,4 +36,4 @@ sleep 0.5
 source scripts/sample-form.sh
 # The Linux screenshot's folder as Wine spells it; Wine's own folder dialog
 # fails on a path that starts with '/'.
-capture_sample_form 'Z:\home\user\notes' docs/screenshot-windows.png
+capture_sample_form 'Z:\home\user\notes' "${2:-docs/screenshot-windows.png}"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the built window on a screen of its own size under Xvfb, fills in an
 # example form and saves the screen as docs/screenshot.png.
-# Usage: scripts/screenshot.sh [build folder]   (default: build)
+# Usage: scripts/screenshot.sh [build folder [png]]   (default: build docs/screenshot.png)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build}/ui/tessaline
@@ -23,4 +23,4 @@ window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tessaline$' | h
 xdotool windowfocus --sync "$window"
 
 source scripts/sample-form.sh
-capture_sample_form "/home/user/notes" docs/screenshot.png
+capture_sample_form "/home/user/notes" "${2:-docs/screenshot.png}"
