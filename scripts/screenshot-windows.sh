@@ -12,10 +12,7 @@ program=$dir/ui/tessaline.exe
 for tool in Xvfb xdotool import /usr/lib/wine/wine64; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
-[ -f /usr/share/wine/fonts/sserife.fon ] || { echo "needs fonts-wine: scripts/install-deps.sh test" >&2; exit 1; }
 
-export WINEPREFIX=$PWD/$dir/wine-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wineserver=/usr/lib/wine/wineserver
 
 # A screen exactly the window's size, so the centred window fills it.
@@ -23,10 +20,8 @@ source scripts/xvfb.sh
 start_xvfb 700x520
 trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
 
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
-# Wine looks for its own fonts only in the prefix; without them it finds no
-# MS Sans Serif and the text comes out about 3 px tall.
-cp -u /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+source scripts/wine-prefix.sh
+prepare_wine_prefix "$dir"
 /usr/lib/wine/wine64 "$program" &
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
