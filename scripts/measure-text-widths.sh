@@ -1,20 +1,16 @@
 #!/usr/bin/env bash
 # Measures the window's labels and control texts under Wine (its bitmap
-# MS Sans Serif, the window's own font request) and in each named font family
-# as the win32gtk layer lays text out, and prints per family the summed width
-# error against Wine: "asked  picked  px  line  sum|error|  sum error".
-# Families fontconfig does not know are replaced by its default (see "picked").
-# Usage: scripts/measure-text-widths.sh [-v] [PIXEL_SIZE [FAMILY...]]
-#        (default: 11, the layer's size for the 13-px cell, and Sans;
-#         -v adds one line per text: ours, Wine's, difference)
+# MS Sans Serif, the window's own font request) and with the win32gtk layer's
+# own text code, and prints per family the summed width error against Wine:
+# "asked  picked  px  line  sum|error|  sum error". Without a family it
+# measures the layer's own choice; a family fontconfig does not know is
+# replaced by its default (see "picked").
+# Usage: scripts/measure-text-widths.sh [-v] [-s PIXEL_SIZE] [FAMILY...]
+#        (-v: one line per text, ours, Wine's, difference; -s: another size
+#         of the em than the layer's for the 13-px cell)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-verbose=()
-[ "${1:-}" = -v ] && { verbose=(-v); shift; }
-pixel_size=${1:-11}
-shift || true
-[ $# -gt 0 ] || set -- Sans
-for tool in x86_64-w64-mingw32-gcc-posix gcc pkg-config /usr/lib/wine/wine64; do
+for tool in x86_64-w64-mingw32-gcc-posix g++ pkg-config /usr/lib/wine/wine64; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
@@ -23,8 +19,8 @@ mkdir -p "$out"
 x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -static -o "$out/text_widths_win32.exe" \
   scripts/text_widths_win32.c -lgdi32
 # shellcheck disable=SC2046  # pkg-config prints several words on purpose
-gcc -O2 -Wall -Wextra -o "$out/text_widths_pango" scripts/text_widths_pango.c \
-  $(pkg-config --cflags --libs pangocairo)
+g++ -std=c++20 -O2 -Wall -Wextra -Iwin32gtk/include -Iwin32gtk/src -o "$out/text_widths_layer" \
+  scripts/text_widths_layer.cpp win32gtk/src/fonts.cpp $(pkg-config --cflags --libs gtk+-3.0)
 
 # Every text the window draws in its font: the frame's labels, then the buttons'.
 texts='QUILLAVER
@@ -50,5 +46,5 @@ trap '/usr/lib/wine/wineserver --kill 2>/dev/null || true' EXIT
   | tr -d '\r' >"$out/wine.tsv"
 [ "$(wc -l <"$out/wine.tsv")" -eq "$(wc -l <<<"$texts")" ] || { echo "Wine measured no texts" >&2; exit 1; }
 
-printf '%-22s %-22s %3s %4s %6s %7s\n' asked picked px line '|error|' error
-"$out/text_widths_pango" "${verbose[@]}" "$pixel_size" "$@" <"$out/wine.tsv"
+printf '%-22s %-22s %3s %4s %7s %6s\n' asked picked px line '|error|' error
+"$out/text_widths_layer" "$@" <"$out/wine.tsv"
