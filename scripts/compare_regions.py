@@ -104,7 +104,7 @@ def regions():
         ("radio glyphs", union(RADIOS)),
         ("check glyph", pixels(CASE_CHECK)),
         ("push-button edges", set().union(*(ring(button, 2) for button in BUTTONS))),
-        ("push-button texts", union(inset(button, 2) for button in BUTTONS)),
+        ("push-button faces with text", union(inset(button, 2) for button in BUTTONS)),
         ("scroll bars search", scroll_bars(SEARCH_EDIT)),
         ("scroll bars replace", scroll_bars(REPLACE_EDIT)),
         ("edit texts", union(EDIT_TEXT_LINES)),
