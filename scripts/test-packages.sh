@@ -50,6 +50,7 @@ expected_files=(
   "usr/share/applications/$id.desktop"
   usr/share/doc/tessaline/README.md
   usr/share/doc/tessaline/changelog.gz
+  usr/share/man/man1/tessaline.1.gz
   "usr/share/metainfo/$id.metainfo.xml"
 )
 for size in 16 32 48 64 128 256; do
