@@ -24,6 +24,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # The committed icons are what the drawing makes, at every size.
@@ -84,11 +85,11 @@ source scripts/close-window.sh
 start_xvfb 1024x768
 GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 "$program" </dev/null &
 program_pid=$!
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+window=$(tessaline_window) || fail "$program showed no window"
 # The desktop matches windows to their entry by this class.
 wm_class=$(xprop -id "$window" WM_CLASS | sed 's/.*, "\(.*\)"/\1/')
 grep -qx "StartupWMClass=$wm_class" "$desktop" || fail "the window's class $wm_class is not the entry's StartupWMClass"
-close_with_x_button "$program_pid" || fail "$program did not close cleanly"
+close_with_x_button "$program_pid" "$window" || fail "$program did not close cleanly"
 program_pid=
 
 if [ "$installed_here" = yes ]; then

@@ -34,6 +34,7 @@ cleanup() {
   rm -rf "$WINEPREFIX"
 }
 trap cleanup EXIT
+trap 'exit 1' INT TERM HUP
 rm -rf "$WINEPREFIX"
 mkdir -p "$WINEPREFIX"
 source scripts/xvfb.sh
@@ -52,7 +53,9 @@ done
   || fail "no uninstall entry with version $version under $key"
 
 "$wine" 'C:\Program Files\Tessaline\tessaline.exe' &
-close_with_x_button $! || fail "the installed program did not close cleanly"
+program_pid=$!
+window=$(tessaline_window) || fail "the installed program showed no window"
+close_with_x_button "$program_pid" "$window" || fail "the installed program did not close cleanly"
 
 # The uninstaller copies itself elsewhere and returns at once unless told
 # where the program lives with _?=; then it runs in place and is waited for,
