@@ -1,17 +1,20 @@
 #!/usr/bin/env python3
 """Writes the icon group mainico.ico (32 by 32 and 16 by 16 images) and the
-PNG copies the desktop's icon theme installs, from icon_pixels.py.
+PNG images the desktop's icon theme installs, each size drawn by icon_pixels.py.
 
-Run from anywhere: python3 resources/make_icon.py
+Run from anywhere: python3 resources/make_icon.py [output folder]
+(the folder defaults to resources/, where the written files are kept).
 """
 import os
 import struct
+import sys
 import zlib
 
 from icon_pixels import icon_pixels
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-SIZES = (32, 16)
+ICON_GROUP_SIZES = (32, 16)
+THEME_SIZES = (16, 32, 48, 64, 128, 256)
 
 
 def ico_image(pixels):
@@ -58,11 +61,12 @@ def png_file(pixels):
 
 
 def main():
-    drawn = {size: icon_pixels(size) for size in SIZES}
-    with open(os.path.join(HERE, "mainico.ico"), "wb") as out:
-        out.write(ico_file([(size, ico_image(drawn[size])) for size in SIZES]))
-    for size in SIZES:
-        with open(os.path.join(HERE, f"tessaline-{size}.png"), "wb") as out:
+    folder = sys.argv[1] if len(sys.argv) > 1 else HERE
+    drawn = {size: icon_pixels(size) for size in THEME_SIZES}
+    with open(os.path.join(folder, "mainico.ico"), "wb") as out:
+        out.write(ico_file([(size, ico_image(drawn[size])) for size in ICON_GROUP_SIZES]))
+    for size in THEME_SIZES:
+        with open(os.path.join(folder, f"tessaline-{size}.png"), "wb") as out:
             out.write(png_file(drawn[size]))
 
 

@@ -1,18 +1,23 @@
 #!/usr/bin/env bash
 # Installs the Debian packages a group needs, only when some are missing.
-# Usage: scripts/install-deps.sh build|test|bench
+# Usage: scripts/install-deps.sh build|package|test|bench
 set -euo pipefail
 
 build_packages=(cmake ninja-build g++ pkg-config libgtest-dev libgtk-3-dev libxtst-dev libacl1-dev libattr1-dev fonts-dejavu-core)
 test_packages=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick
                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine googletest)
 bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf)
+# The Debian package, the Windows setup program and zip (which needs the
+# Windows build), and the checks the tests make of them.
+package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest dpkg-dev
+                  nsis zip lintian appstream desktop-file-utils)
 
 case "${1:-build}" in
-  build) wanted=("${build_packages[@]}") ;;
-  test)  wanted=("${build_packages[@]}" "${test_packages[@]}") ;;
-  bench) wanted=("${build_packages[@]}" "${test_packages[@]}" "${bench_packages[@]}") ;;
-  *) echo "usage: $0 build|test|bench" >&2; exit 2 ;;
+  build)   wanted=("${build_packages[@]}") ;;
+  package) wanted=("${build_packages[@]}" "${package_packages[@]}") ;;
+  test)    wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}") ;;
+  bench)   wanted=("${build_packages[@]}" "${test_packages[@]}" "${package_packages[@]}" "${bench_packages[@]}") ;;
+  *) echo "usage: $0 build|package|test|bench" >&2; exit 2 ;;
 esac
 
 missing=()

@@ -23,3 +23,5 @@ trap '"$wineserver" --kill 2>/dev/null || true' EXIT
 /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
 
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -R '^(engine|batch|platform)'
+
+scripts/test-windows-packages.sh "$dir"

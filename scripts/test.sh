@@ -20,6 +20,8 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/build.sh build-asan -DTESSALINE_WERROR=ON -DTESSALINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
+scripts/test-packages.sh
+
 if [ -x scripts/test-windows.sh ]; then
   scripts/test-windows.sh
 fi
