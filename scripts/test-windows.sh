@@ -13,7 +13,7 @@ scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTESSALINE
 # so that tests running side by side do not each try to create it, and one
 # Wine server for the whole run instead of one per test, stopped at the end.
 export WINEPREFIX=$PWD/$dir/wine-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
 unset DISPLAY WAYLAND_DISPLAY
 wineserver=/usr/lib/wine/wineserver
 mkdir -p "$WINEPREFIX"

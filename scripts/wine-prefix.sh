@@ -4,7 +4,7 @@
 prepare_wine_prefix() {
   [ -f /usr/share/wine/fonts/sserife.fon ] || { echo "needs fonts-wine: scripts/install-deps.sh test" >&2; return 1; }
   export WINEPREFIX=$PWD/$1/wine-prefix
-  export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+  export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
   # Debian's fonts-wine leaves them where Wine 8 does not look; without them
   # Wine finds no MS Sans Serif and the window's text is about 3 px tall.
