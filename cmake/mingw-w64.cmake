@@ -25,4 +25,4 @@ add_compile_definitions(NOMINMAX)
 # build's own (made on first use; scripts/test-windows.sh makes it up front).
 set(CMAKE_CROSSCOMPILING_EMULATOR
     env WINEPREFIX=${CMAKE_BINARY_DIR}/wine-prefix WINEDEBUG=-all
-        "WINEDLLOVERRIDES=winemenubuilder.exe=d;mscoree,mshtml=" /usr/lib/wine/wine64)
+        WINEDLLOVERRIDES=mscoree,mshtml= /usr/lib/wine/wine64)
