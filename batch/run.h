@@ -21,9 +21,12 @@ struct FormValues {
 };
 
 struct RunOutcome {
-    bool is_error;                // true: show with "Error!" and a warning icon
+    bool is_error;                // true: shown with a warning icon
     std::string text;             // the error text or the report
 };
+
+// The caption the outcome is shown under: "Error!" or "OPERATION COMPLETED".
+const char* outcome_caption(const RunOutcome& outcome);
 
 // Checks the form in a fixed order; on the first failure returns its error
 // text and changes nothing. Otherwise captures run_settings, zeroes

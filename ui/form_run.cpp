@@ -29,9 +29,8 @@ bool is_exactly_checked(HWND button) {
 }
 
 void show_outcome(const RunOutcome& outcome) {
-    const char* caption = outcome.is_error ? "Error!" : "OPERATION COMPLETED";
     const UINT icon = outcome.is_error ? MB_ICONWARNING : MB_ICONINFORMATION;
-    ::MessageBoxA(window_state.main_window, outcome.text.c_str(), caption, MB_OK | icon);
+    ::MessageBoxA(window_state.main_window, outcome.text.c_str(), outcome_caption(outcome), MB_OK | icon);
 }
 
 }  // namespace
