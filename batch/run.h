@@ -9,8 +9,8 @@
 
 // The six values of the form, as the window reads them from its controls.
 struct FormValues {
-    const char* path_text;        // cut to its first 259 bytes
-    const char* mask_text;        // cut to its first 259 bytes
+    const char* path_text;        // whole text: more than 259 bytes is refused
+    const char* mask_text;        // whole text: more than 259 bytes is refused
     const char* search_text;
     std::size_t search_length;    // full length: 65,536 or more is refused
     const char* replace_text;
