@@ -102,8 +102,6 @@ DcColours dc_colours(HDC dc);
 bool brush_colour(HGDIOBJ brush, COLORREF& colour);
 COLORREF system_colour_face();
 HBRUSH system_brush(COLORREF colour);
-void count_paint_message(HWND hwnd, UINT message, long drawing_calls_before);
-long drawing_calls_so_far();
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
 struct FontSpec {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
 namespace w32 {
 namespace {
@@ -104,17 +104,13 @@ HGDIOBJ stock(int id) {
     return found != state.stock.end() ? found->second : nullptr;
 }
 
-ObjectCounts* counts_of(ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::Pen: return &test_state().pens;
-    case ObjectKind::Brush: return &test_state().brushes;
-    case ObjectKind::Font: return &test_state().fonts;
-    default: return nullptr;
-    }
+// Pens, brushes and fonts the program makes; icons and stock objects are the layer's.
+bool made_by_program(ObjectKind kind) {
+    return kind == ObjectKind::Pen || kind == ObjectKind::Brush || kind == ObjectKind::Font;
 }
 
 HGDIOBJ create_counted(const GdiObject& object) {
-    if (ObjectCounts* counts = counts_of(object.kind)) ++counts->created;
+    if (made_by_program(object.kind)) tell({.kind = LayerEvent::ObjectCreated, .object = object.kind});
     return add_object(object);
 }
 
@@ -147,7 +143,7 @@ HDC add_context(HWND window, int origin_x, int origin_y, bool draws, cairo_regio
     dc.draws = draws;
     dc.counted = counted;
     dc.current = fresh_state(clip);
-    if (counted) ++test_state().device_contexts.created;
+    if (counted) tell({LayerEvent::ContextCreated});
     return handle;
 }
 
@@ -165,7 +161,7 @@ void set_colour(cairo_t* cr, COLORREF colour) {
 
 // Opens drawing on the context's window, clipped and in logical coordinates.
 cairo_t* begin_drawing(DeviceContext& dc) {
-    ++test_state().drawing_calls;
+    tell({LayerEvent::DrawingCall});
     Window* window = dc.draws ? drawing_window(dc.window) : nullptr;
     if (window == nullptr) return nullptr;
     cairo_t* cr = cairo_create(window->backing);
@@ -221,7 +217,7 @@ void destroy_context(HDC handle) {
     if (dc == nullptr) return;
     cairo_region_destroy(dc->current.clip);
     for (DcState& saved : dc->saved) cairo_region_destroy(saved.clip);
-    if (dc->counted) ++test_state().device_contexts.deleted;
+    if (dc->counted) tell({LayerEvent::ContextReleased});
     if (Window* window = drawing_window(dc->window); window != nullptr && window->fixed != nullptr) {
         gtk_widget_queue_draw(window->fixed);
     }
@@ -308,12 +304,6 @@ HBRUSH system_brush(COLORREF colour) {
     state.system_brushes[colour] = brush;
     return brush;
 }
-
-void count_paint_message(HWND hwnd, UINT message, long drawing_calls_before) {
-    test_state().paints.push_back({hwnd, message, test_state().drawing_calls - drawing_calls_before});
-}
-
-long drawing_calls_so_far() { return test_state().drawing_calls; }
 
 bool font_spec_of(HGDIOBJ font, FontSpec& spec) {
     const GdiObject* object = find_object(font);
@@ -491,7 +481,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     if (object == nullptr) return FALSE;
     if (object->stock) return TRUE;  // stock objects stay
     if (selected_anywhere(handle)) return FALSE;
-    if (ObjectCounts* counts = counts_of(object->kind)) ++counts->deleted;
+    if (made_by_program(object->kind)) tell({.kind = LayerEvent::ObjectDeleted, .object = object->kind});
     if (object->pixbuf != nullptr) g_object_unref(object->pixbuf);
     state.objects.erase(handle);
     return TRUE;

@@ -3,13 +3,14 @@
 // controls are widgets placed in it at client coordinates plus the border.
 
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
 #include <strings.h>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
 namespace w32 {
 namespace {
@@ -349,6 +350,11 @@ LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer) {
 
 // ---- Shared with the other areas ----
 
+LayerObserver& layer_observer() {
+    static LayerObserver observer = nullptr;
+    return observer;
+}
+
 bool ensure_gtk() {
     static bool started = false;
     static bool available = false;
@@ -384,15 +390,13 @@ int border_width(const Window& window) {
 
 LRESULT call_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window.proc == nullptr) return 0;
-    long drawing_before = drawing_calls_so_far();
     HWND handle = window.handle;
-    bool program_window = window.builtin == Builtin::None;
+    bool told = window.builtin == Builtin::None && (message == WM_PAINT || message == WM_NCPAINT);
+    if (told) tell({LayerEvent::PaintStarting, handle, message});
     ++state.proc_depth;
     LRESULT result = window.proc(handle, message, wparam, lparam);
     --state.proc_depth;
-    if (program_window && (message == WM_PAINT || message == WM_NCPAINT)) {
-        count_paint_message(handle, message, drawing_before);
-    }
+    if (told) tell({LayerEvent::PaintEnded, handle, message});
     return result;
 }
 
@@ -760,8 +764,7 @@ BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) 
 void WINAPI PostQuitMessage(int exit_code) {
     state.quit_pending = true;
     state.quit_code = exit_code;
-    test_state().quit_posted = true;
-    test_state().quit_code = exit_code;
+    tell({LayerEvent::QuitPosted, nullptr, 0, exit_code});
     g_main_context_wakeup(nullptr);
 }
 
