@@ -58,7 +58,7 @@ struct Window {
     bool erase_pending = false;
     // Children: the widget placed in the parent's container.
     GtkWidget* widget = nullptr;
-    ControlState control;
+    ControlState state;  // an edit's or a button's own
     void* dialog = nullptr;  // the folder chooser behind a dialog window
 };
 
@@ -85,6 +85,9 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 bool create_control_widget(Window& window);
 
 // ---- Painting (painting.cpp) ----------------------------------------------
+void set_source_colour(cairo_t* cr, COLORREF colour);
+// Fills a rectangle in one colour; an empty or negative size draws nothing.
+void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height);
 void create_backing(Window& window);
 void release_backing(Window& window);
 bool needs_paint(const Window& window);

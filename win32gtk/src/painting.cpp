@@ -155,10 +155,6 @@ Window* drawing_window(HWND hwnd) {
 
 HDC non_drawing_context(HWND hwnd) { return add_context(hwnd, 0, 0, false, rectangle_region(0, 0, 0, 0), true); }
 
-void set_colour(cairo_t* cr, COLORREF colour) {
-    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-}
-
 // Opens drawing on the context's window, clipped and in logical coordinates.
 cairo_t* begin_drawing(DeviceContext& dc) {
     tell({LayerEvent::DrawingCall});
@@ -194,15 +190,8 @@ const GdiObject* visible_brush(const DcState& current) {
     return brush != nullptr && !brush->null_object ? brush : nullptr;
 }
 
-void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
-    if (width <= 0 || height <= 0) return;
-    set_colour(cr, colour);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_fill(cr);
-}
-
 void stroke_with(cairo_t* cr, const GdiObject& pen) {
-    set_colour(cr, pen.colour);
+    set_source_colour(cr, pen.colour);
     cairo_set_line_width(cr, pen.width);
     cairo_stroke(cr);
 }
@@ -245,13 +234,24 @@ gboolean draw_backing(GtkWidget*, cairo_t* cr, gpointer data) {
 
 // ---- Shared with the other areas ----
 
+void set_source_colour(cairo_t* cr, COLORREF colour) {
+    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+}
+
+void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
+    if (width <= 0 || height <= 0) return;
+    set_source_colour(cr, colour);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+}
+
 void create_backing(Window& window) {
     window.backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(window.width, 1),
                                                 std::max(window.height, 1));
     COLORREF colour = RGB(255, 255, 255);
     brush_colour(window.background, colour);
     cairo_t* cr = cairo_create(window.backing);
-    set_colour(cr, colour);
+    set_source_colour(cr, colour);
     cairo_paint(cr);
     cairo_destroy(cr);
     window.update = cairo_region_create();
@@ -602,7 +602,7 @@ BOOL WINAPI Polygon(HDC dc_handle, const POINT* points, int count) {
     for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
     cairo_close_path(cr);
     if (const GdiObject* brush = visible_brush(dc->current)) {
-        set_colour(cr, brush->colour);
+        set_source_colour(cr, brush->colour);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill_preserve(cr);
     }
@@ -641,7 +641,7 @@ BOOL WINAPI TextOutA(HDC dc_handle, int x, int y, LPCSTR text, int length) {
     if (dc->current.background_mode == OPAQUE) {
         fill_area(cr, dc->current.background, x, y, logical.width, logical.height);
     }
-    set_colour(cr, dc->current.text);
+    set_source_colour(cr, dc->current.text);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);

@@ -21,7 +21,8 @@ struct ClassInfo {
     Builtin builtin = Builtin::None;
 };
 
-struct WindowsState {
+// Every window, class and queued message of the process.
+struct WindowTable {
     std::vector<ClassInfo> classes;
     std::map<HWND, std::unique_ptr<Window>> windows;
     // Destroyed records stay readable until no window procedure can hold them.
@@ -37,17 +38,17 @@ struct WindowsState {
     int proc_depth = 0;
 };
 
-WindowsState state;
+WindowTable table;
 
 HWND new_handle() {
-    HWND handle = reinterpret_cast<HWND>(state.next_handle);
-    state.next_handle += 4;
+    HWND handle = reinterpret_cast<HWND>(table.next_handle);
+    table.next_handle += 4;
     return handle;
 }
 
 ClassInfo* find_class(LPCSTR name) {
     if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
-    for (ClassInfo& info : state.classes) {
+    for (ClassInfo& info : table.classes) {
         if (strcasecmp(info.name.c_str(), name) == 0) return &info;
     }
     return nullptr;
@@ -59,13 +60,13 @@ void register_builtin(const char* name, WNDPROC proc, Builtin builtin) {
     info.description.cbSize = sizeof(WNDCLASSEXA);
     info.description.lpfnWndProc = proc;
     info.builtin = builtin;
-    state.classes.push_back(info);
+    table.classes.push_back(info);
 }
 
 DWORD message_time() { return static_cast<DWORD>(g_get_monotonic_time() / 1000); }
 
 void free_retired() {
-    if (state.proc_depth == 0 && state.modal_depth == 0) state.retired.clear();
+    if (table.proc_depth == 0 && table.modal_depth == 0) table.retired.clear();
 }
 
 // ---- GTK signal handlers of top-level windows ----
@@ -226,7 +227,7 @@ void show_top_level(Window& window) {
     window.visible = true;
     gtk_widget_show(window.gtk_window);
     gtk_window_set_focus(GTK_WINDOW(window.gtk_window), nullptr);
-    state.active = window.handle;
+    table.active = window.handle;
     SendMessageA(window.handle, WM_SHOWWINDOW, TRUE, 0);
     invalidate_whole(window, true);
     SendMessageA(window.handle, WM_NCPAINT, 1, 0);
@@ -249,17 +250,17 @@ void destroy_tree(Window& window, bool widget_goes_with_parent) {
         gtk_widget_destroy(window.widget);
     }
     window.widget = nullptr;
-    if (window.control.provider != nullptr) g_object_unref(window.control.provider);
-    window.control.provider = nullptr;
+    if (window.state.provider != nullptr) g_object_unref(window.state.provider);
+    window.state.provider = nullptr;
     release_backing(window);
     window.destroyed = true;
     if (Window* parent = find_window(window.parent)) std::erase(parent->children, handle);
-    std::erase(state.top_levels, handle);
-    if (state.active == handle) state.active = nullptr;
-    auto found = state.windows.find(handle);
-    if (found != state.windows.end()) {
-        state.retired.push_back(std::move(found->second));
-        state.windows.erase(found);
+    std::erase(table.top_levels, handle);
+    if (table.active == handle) table.active = nullptr;
+    auto found = table.windows.find(handle);
+    if (found != table.windows.end()) {
+        table.retired.push_back(std::move(found->second));
+        table.windows.erase(found);
     }
 }
 
@@ -274,7 +275,7 @@ HWND next_in(const std::vector<HWND>& order, HWND handle, int step) {
 }
 
 Window* window_needing_paint() {
-    for (HWND handle : state.top_levels) {
+    for (HWND handle : table.top_levels) {
         Window* window = find_window(handle);
         if (window != nullptr && window->builtin == Builtin::None && needs_paint(*window)) {
             return window;
@@ -284,14 +285,14 @@ Window* window_needing_paint() {
 }
 
 gboolean pump_in_modal_loop(gpointer) {
-    state.pump_scheduled = false;
+    table.pump_scheduled = false;
     deliver_pending_messages();
     return G_SOURCE_REMOVE;
 }
 
 void schedule_modal_pump() {
-    if (state.modal_depth == 0 || state.pump_scheduled) return;
-    state.pump_scheduled = true;
+    if (table.modal_depth == 0 || table.pump_scheduled) return;
+    table.pump_scheduled = true;
     g_idle_add(pump_in_modal_loop, nullptr);
 }
 
@@ -373,8 +374,8 @@ bool ensure_gtk() {
 }
 
 Window* find_window(HWND hwnd) {
-    auto found = state.windows.find(hwnd);
-    return found != state.windows.end() ? found->second.get() : nullptr;
+    auto found = table.windows.find(hwnd);
+    return found != table.windows.end() ? found->second.get() : nullptr;
 }
 
 Window* top_level_of(Window* window) {
@@ -393,9 +394,9 @@ LRESULT call_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     HWND handle = window.handle;
     bool told = window.builtin == Builtin::None && (message == WM_PAINT || message == WM_NCPAINT);
     if (told) tell({LayerEvent::PaintStarting, handle, message});
-    ++state.proc_depth;
+    ++table.proc_depth;
     LRESULT result = window.proc(handle, message, wparam, lparam);
-    --state.proc_depth;
+    --table.proc_depth;
     if (told) tell({LayerEvent::PaintEnded, handle, message});
     return result;
 }
@@ -408,16 +409,16 @@ HWND create_internal_window(WNDPROC proc, GtkWidget* gtk_window) {
     window->visible = true;
     window->widget = gtk_window;
     HWND handle = window->handle;
-    state.windows[handle] = std::move(window);
+    table.windows[handle] = std::move(window);
     return handle;
 }
 
 void destroy_internal_window(HWND hwnd) {
-    auto found = state.windows.find(hwnd);
-    if (found == state.windows.end()) return;
+    auto found = table.windows.find(hwnd);
+    if (found == table.windows.end()) return;
     found->second->destroyed = true;
-    state.retired.push_back(std::move(found->second));
-    state.windows.erase(found);
+    table.retired.push_back(std::move(found->second));
+    table.windows.erase(found);
 }
 
 void wake_message_loop() {
@@ -426,17 +427,17 @@ void wake_message_loop() {
 }
 
 void enter_modal_loop() {
-    ++state.modal_depth;
-    if (!state.queue.empty() || window_needing_paint() != nullptr) schedule_modal_pump();
+    ++table.modal_depth;
+    if (!table.queue.empty() || window_needing_paint() != nullptr) schedule_modal_pump();
 }
 
-void leave_modal_loop() { --state.modal_depth; }
+void leave_modal_loop() { --table.modal_depth; }
 
 bool deliver_pending_messages() {
     bool delivered = false;
-    while (!state.queue.empty()) {
-        MSG message = state.queue.front();
-        state.queue.pop_front();
+    while (!table.queue.empty()) {
+        MSG message = table.queue.front();
+        table.queue.pop_front();
         DispatchMessageA(&message);
         delivered = true;
     }
@@ -476,8 +477,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* description) {
     info.description = *description;
     info.description.lpszClassName = nullptr;  // the caller's string may not last
     info.description.lpszMenuName = nullptr;
-    state.classes.push_back(info);
-    return static_cast<ATOM>(0xC000 + state.classes.size());
+    table.classes.push_back(info);
+    return static_cast<ATOM>(0xC000 + table.classes.size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
@@ -516,12 +517,12 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
         if (window.builtin != Builtin::None) return nullptr;
         create_top_level(window);
     }
-    state.windows[handle] = std::move(record);
+    table.windows[handle] = std::move(record);
     if (child) {
         parent->children.push_back(handle);  // created last, lowest in the order
         place_in_order(*parent);
     } else {
-        state.top_levels.push_back(handle);
+        table.top_levels.push_back(handle);
     }
 
     CREATESTRUCTA create{param,  instance, menu, window.parent, height,  width,
@@ -592,15 +593,15 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     Window* window = find_window(hwnd);
     if (window == nullptr || window->gtk_window == nullptr) return nullptr;
-    HWND previous = state.active;
-    state.active = hwnd;
+    HWND previous = table.active;
+    table.active = hwnd;
     return previous;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     Window* window = find_window(hwnd);
     if (window == nullptr || window->gtk_window == nullptr) return FALSE;
-    state.active = hwnd;
+    table.active = hwnd;
     if (window->visible) gtk_window_present(GTK_WINDOW(window->gtk_window));
     return TRUE;
 }
@@ -611,26 +612,26 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (window == nullptr) return previous;
     if (window->gtk_window != nullptr) {
         gtk_window_set_focus(GTK_WINDOW(window->gtk_window), nullptr);
-        state.active = hwnd;
+        table.active = hwnd;
     } else if (window->widget != nullptr) {
-        GtkWidget* target = window->control.text_view != nullptr ? window->control.text_view : window->widget;
+        GtkWidget* target = window->state.text_view != nullptr ? window->state.text_view : window->widget;
         gtk_widget_grab_focus(target);
     }
     return previous;
 }
 
 HWND WINAPI GetFocus() {
-    Window* active = find_window(state.active);
+    Window* active = find_window(table.active);
     if (active == nullptr || active->gtk_window == nullptr) return nullptr;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(active->gtk_window));
-    if (focus == nullptr) return state.active;
+    if (focus == nullptr) return table.active;
     for (HWND child_handle : active->children) {
         Window* child = find_window(child_handle);
-        if (child != nullptr && (child->widget == focus || child->control.text_view == focus)) {
+        if (child != nullptr && (child->widget == focus || child->state.text_view == focus)) {
             return child_handle;
         }
     }
-    return state.active;
+    return table.active;
 }
 
 HWND WINAPI GetParent(HWND hwnd) {
@@ -642,7 +643,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT command) {
     Window* window = find_window(hwnd);
     if (window == nullptr) return nullptr;
     Window* parent = find_window(window->parent);
-    const std::vector<HWND>& siblings = parent != nullptr ? parent->children : state.top_levels;
+    const std::vector<HWND>& siblings = parent != nullptr ? parent->children : table.top_levels;
     switch (command) {
     case GW_CHILD: return window->children.empty() ? nullptr : window->children.front();
     case GW_HWNDNEXT: return next_in(siblings, hwnd, 1);
@@ -721,14 +722,14 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     if (message == nullptr) return -1;
     for (;;) {
         free_retired();
-        if (!state.queue.empty()) {
-            *message = state.queue.front();
-            state.queue.pop_front();
+        if (!table.queue.empty()) {
+            *message = table.queue.front();
+            table.queue.pop_front();
             return TRUE;
         }
-        if (state.quit_pending) {
-            state.quit_pending = false;
-            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, message_time(), {}};
+        if (table.quit_pending) {
+            table.quit_pending = false;
+            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(table.quit_code), 0, message_time(), {}};
             return FALSE;
         }
         if (Window* window = window_needing_paint()) {
@@ -756,14 +757,14 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (hwnd != nullptr && find_window(hwnd) == nullptr) return FALSE;
-    state.queue.push_back(MSG{hwnd, message, wparam, lparam, message_time(), {}});
+    table.queue.push_back(MSG{hwnd, message, wparam, lparam, message_time(), {}});
     wake_message_loop();
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int exit_code) {
-    state.quit_pending = true;
-    state.quit_code = exit_code;
+    table.quit_pending = true;
+    table.quit_code = exit_code;
     tell({LayerEvent::QuitPosted, nullptr, 0, exit_code});
     g_main_context_wakeup(nullptr);
 }
