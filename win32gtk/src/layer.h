@@ -47,6 +47,7 @@ struct Window {
     int height = 0;
     std::string text;
     bool visible = false;
+    bool size_sent = false;  // WM_SIZE, on the first show
     bool destroyed = false;
     std::vector<HWND> children;  // siblings' order, top first
     HFONT font = nullptr;

@@ -232,6 +232,13 @@ void show_top_level(Window& window) {
     invalidate_whole(window, true);
     SendMessageA(window.handle, WM_NCPAINT, 1, 0);
     erase_now(window);
+    // As on Windows, a window learns its size when it is first shown.
+    if (!window.size_sent) {
+        window.size_sent = true;
+        int border = border_width(window);
+        SendMessageA(window.handle, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(window.width - 2 * border, window.height - 2 * border));
+    }
     wake_message_loop();
 }
 
@@ -740,7 +747,9 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     }
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message) { return message != nullptr && message->message == WM_KEYDOWN; }
+// Keys reach the controls through GTK, never as key messages, so there is
+// never a key message to turn into characters.
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (message == nullptr) return 0;
