@@ -79,6 +79,10 @@ void leave_modal_loop();
 bool deliver_pending_messages();
 void free_retired_windows();
 
+// ---- Window events (window_events.cpp) -----------------------------------
+// Turns GTK's pointer, close and move events on a top-level window into messages.
+void connect_window_events(Window& window);
+
 // ---- Controls (controls.cpp) ----------------------------------------------
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
