@@ -1,62 +1,96 @@
 #include "batch/run.h"
 
+// The tool's own rules, not the system's: a star stops at the next dot of the
+// name, '?' may stand for nothing in front of the name's dot, and the mask only
+// has to match a beginning of the name. Both strings are read up to their
+// terminators and never past them. Each rule below is one step of a round;
+// rounds go on until one of them decides.
 namespace {
 
-// What decides once the name is used up: only '.', '?' and '*' may be left.
-std::uint8_t rest_is_wildcards(const char* mask) {
+enum class Step { GoOn, Match, NoMatch };
+
+// Where the matcher stands: the next byte of the name and of the mask.
+struct Cursor {
+    const char* name;
+    const char* mask;
+};
+
+Step decided(bool match) { return match ? Step::Match : Step::NoMatch; }
+
+// Star, any one character, star: every name, dot names included.
+bool takes_every_name(const char* mask) { return mask[0] == '*' && mask[1] != '\0' && mask[2] == '*'; }
+
+// The name used up: only '.', '?' and '*' may be left of the mask.
+Step rest_of_mask(const char* mask) {
     while (*mask == '.' || *mask == '?' || *mask == '*') {
         ++mask;
     }
-    return *mask == '\0' ? 1 : 0;
+    return decided(*mask == '\0');
+}
+
+// Facing the name's dot, the mask's '?' may stand for nothing up to its own
+// dot; anything else there fails.
+Step dot_rule(Cursor& at) {
+    if (*at.name != '.' || *at.mask == '.') {
+        return Step::GoOn;
+    }
+    while (*at.mask == '?') {
+        ++at.mask;
+    }
+    return *at.mask == '.' ? Step::GoOn : Step::NoMatch;
+}
+
+// A final star takes the rest of the name; any other star consumes the name
+// up to its next dot, and when none follows the rest of the mask decides.
+Step star_rule(Cursor& at) {
+    if (*at.mask != '*') {
+        return Step::GoOn;
+    }
+    if (at.mask[1] == '\0') {
+        return Step::Match;
+    }
+    ++at.mask;
+    while (*at.name != '.' && *at.name != '\0') {
+        ++at.name;
+    }
+    return *at.name == '\0' ? rest_of_mask(at.mask) : Step::GoOn;
+}
+
+// '?' takes any one byte, any other mask byte must be the name's own; then
+// both move on, and a mask used up has matched a beginning of the name.
+Step compare_rule(Cursor& at) {
+    if (*at.mask != '?' && *at.name != *at.mask) {
+        return Step::NoMatch;
+    }
+    ++at.mask;
+    ++at.name;
+    return *at.mask == '\0' ? Step::Match : Step::GoOn;
+}
+
+Step one_round(Cursor& at) {
+    if (*at.name == '\0') {
+        return rest_of_mask(at.mask);
+    }
+    Step step = dot_rule(at);
+    if (step == Step::GoOn) {
+        step = star_rule(at);
+    }
+    if (step == Step::GoOn) {
+        step = compare_rule(at);
+    }
+    return step;
 }
 
 }  // namespace
 
-// The tool's own rules, not the system's: a star stops at the next dot of the
-// name, '?' may stand for nothing in front of the name's dot, and the mask only
-// has to match a beginning of the name. Both strings are read up to their
-// terminators and never past them.
 std::uint8_t match_mask(const char* file_name, const char* mask) {
-    if (mask[0] == '*' && mask[1] != '\0' && mask[2] == '*') {
+    if (takes_every_name(mask)) {
         return 1;
     }
-    std::size_t i = 0;
-    std::size_t j = 0;
-    for (;;) {
-        // The name used up behind a compared character: what is left of the
-        // mask decides.
-        if (file_name[j] == '\0') {
-            return rest_is_wildcards(mask + i);
-        }
-        if (file_name[j] == '.' && mask[i] != '.') {
-            while (mask[i] == '?') {
-                ++i;
-            }
-            if (mask[i] != '.') {
-                return 0;
-            }
-        }
-        if (mask[i] == '*') {
-            if (mask[i + 1] == '\0') {
-                return 1;
-            }
-            ++i;
-            while (file_name[j] != '.' && file_name[j] != '\0') {
-                ++j;
-            }
-            // A star that ate the rest of the name leaves it used up: the
-            // rest of the mask decides at once.
-            if (file_name[j] == '\0') {
-                return rest_is_wildcards(mask + i);
-            }
-        }
-        if (mask[i] != '?' && file_name[j] != mask[i]) {
-            return 0;
-        }
-        ++i;
-        ++j;
-        if (mask[i] == '\0') {
-            return 1;
-        }
+    Cursor at{file_name, mask};
+    Step step = Step::GoOn;
+    while (step == Step::GoOn) {
+        step = one_round(at);
     }
+    return step == Step::Match ? 1 : 0;
 }

@@ -23,3 +23,7 @@ std::string build_report(const RunStatistics& statistics) {
            "\nFiles changed:" + format_count(statistics.files_changed) +
            "\nErors I/O:" + format_count(statistics.io_errors);
 }
+
+const char* outcome_caption(const RunOutcome& outcome) {
+    return outcome.is_error ? "Error!" : "OPERATION COMPLETED";
+}

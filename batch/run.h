@@ -9,8 +9,8 @@
 
 // The six values of the form, as the window reads them from its controls.
 struct FormValues {
-    const char* path_text;        // cut to its first 259 bytes
-    const char* mask_text;        // cut to its first 259 bytes
+    const char* path_text;        // whole text: more than 259 bytes is refused
+    const char* mask_text;        // whole text: more than 259 bytes is refused
     const char* search_text;
     std::size_t search_length;    // full length: 65,536 or more is refused
     const char* replace_text;
@@ -21,9 +21,12 @@ struct FormValues {
 };
 
 struct RunOutcome {
-    bool is_error;                // true: show with "Error!" and a warning icon
+    bool is_error;                // true: shown with a warning icon
     std::string text;             // the error text or the report
 };
+
+// The caption the outcome is shown under: "Error!" or "OPERATION COMPLETED".
+const char* outcome_caption(const RunOutcome& outcome);
 
 // Checks the form in a fixed order; on the first failure returns its error
 // text and changes nothing. Otherwise captures run_settings, zeroes

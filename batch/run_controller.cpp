@@ -6,7 +6,8 @@
 
 namespace {
 
-// The path and mask fields hold at most this much; longer text is cut.
+// The longest path or mask a run takes. A longer text is refused, not cut:
+// its first bytes may name another folder or match more names.
 constexpr std::size_t kFieldLimit = 259;
 // Pattern lengths are kept in 16 bits.
 constexpr std::size_t kPatternLimit = 65535;
@@ -15,9 +16,12 @@ RunOutcome error(const char* text) { return RunOutcome{true, text}; }
 
 // The first failing check decides the message; the order is the user's guide
 // to what to fill in next.
-const char* first_failed_check(const FormValues& form, const char* path) {
+const char* first_failed_check(const FormValues& form) {
     if (form.mask_text[0] == '\0') {
         return "MASK does not specify!\n\nExample: *.txt";
+    }
+    if (std::strlen(form.mask_text) > kFieldLimit) {
+        return "MASK is too long!";
     }
     if (form.search_length == 0) {
         return "Search pattern does not specify!";
@@ -25,7 +29,7 @@ const char* first_failed_check(const FormValues& form, const char* path) {
     if (form.replace_length == 0 && !form.replace_selected) {
         return "Past text does not specify!";
     }
-    if (!path_exists(path)) {
+    if (std::strlen(form.path_text) > kFieldLimit || !path_exists(form.path_text)) {
         return "Path not found!";
     }
     if (form.search_length > kPatternLimit) {
@@ -35,14 +39,6 @@ const char* first_failed_check(const FormValues& form, const char* path) {
         return "Past text is too long!";
     }
     return nullptr;
-}
-
-std::size_t cut_length(const char* text) {
-    std::size_t length = 0;
-    while (length < kFieldLimit && text[length] != '\0') {
-        ++length;
-    }
-    return length;
 }
 
 char* copy_block(const char* text, std::size_t length) {
@@ -63,7 +59,7 @@ EditMode mode_of(const FormValues& form) {
 
 // Takes the form's texts as the current run's, releasing the previous run's
 // only once the new ones are in hand.
-bool capture_settings(const FormValues& form, const char* path, std::size_t path_length) {
+bool capture_settings(const FormValues& form) {
     char* search = copy_block(form.search_text, form.search_length);
     char* replace = copy_block(form.replace_length == 0 ? "" : form.replace_text, form.replace_length);
     if (search == nullptr || replace == nullptr) {
@@ -74,12 +70,11 @@ bool capture_settings(const FormValues& form, const char* path, std::size_t path
     release_run_settings();
     // Appended whether or not the path already ends with one: the system
     // takes a doubled separator as a single one.
-    std::memcpy(run_settings.folder, path, path_length);
+    const std::size_t path_length = std::strlen(form.path_text);
+    std::memcpy(run_settings.folder, form.path_text, path_length);
     run_settings.folder[path_length] = kPathSeparator;
     run_settings.folder[path_length + 1] = '\0';
-    const std::size_t mask_length = cut_length(form.mask_text);
-    std::memcpy(run_settings.mask, form.mask_text, mask_length);
-    run_settings.mask[mask_length] = '\0';
+    std::memcpy(run_settings.mask, form.mask_text, std::strlen(form.mask_text) + 1);
     run_settings.search = search;
     run_settings.search_length = static_cast<std::uint16_t>(form.search_length);
     run_settings.replace = replace;
@@ -92,14 +87,10 @@ bool capture_settings(const FormValues& form, const char* path, std::size_t path
 }  // namespace
 
 RunOutcome start_run(const FormValues& form) {
-    char path[kFieldLimit + 1];
-    const std::size_t path_length = cut_length(form.path_text);
-    std::memcpy(path, form.path_text, path_length);
-    path[path_length] = '\0';
-    if (const char* failure = first_failed_check(form, path)) {
+    if (const char* failure = first_failed_check(form)) {
         return error(failure);
     }
-    if (!capture_settings(form, path, path_length)) {
+    if (!capture_settings(form)) {
         return error("Not enough memory!");
     }
     run_statistics = RunStatistics{};

@@ -97,8 +97,7 @@ int main(int argc, char** argv) {
                           search.size(),    replace.c_str(),  replace.size(),
                           mode == "replace", mode == "before", arguments.case_sensitive};
     const RunOutcome outcome = start_run(form);
-    std::printf("%s\n%s\n", outcome.is_error ? "Error!" : "OPERATION COMPLETED",
-                outcome.text.c_str());
+    std::printf("%s\n%s\n", outcome_caption(outcome), outcome.text.c_str());
     release_run_settings();
     return outcome.is_error ? kRefused : kReported;
 }

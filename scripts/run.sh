@@ -4,7 +4,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh build
 scripts/build.sh build
-if [ -x build/ui/tessaline ]; then
-  exec build/ui/tessaline
+if [ ! -x build/ui/tessaline ]; then
+  echo "run.sh: the build finished without build/ui/tessaline; see the build output above." >&2
+  exit 1
 fi
-echo "Built. The window is not part of this build yet."
+exec build/ui/tessaline

@@ -5,11 +5,12 @@
 
 namespace {
 
-constexpr int kPathBufferSize = 264;
-constexpr WPARAM kPathTextLimit = 260;
+// The shell fills path and display-name buffers of MAX_PATH bytes, the
+// terminator included; the typed folder is read into one of the same size.
+constexpr std::size_t kShellPathSize = MAX_PATH;
 
 // The dialog writes the item's display name here, and the chosen path replaces it.
-char chosen_path[kPathBufferSize];
+char chosen_path[kShellPathSize];
 
 // Copied for each use; only the owner is filled in.
 const BROWSEINFOA kBrowseTemplate = {
@@ -25,14 +26,14 @@ const BROWSEINFOA kBrowseTemplate = {
 
 // Opens on the typed folder; an empty field sends an empty path all the same.
 void select_typed_folder(HWND dialog) {
-    char path[kPathTextLimit] = {};
-    ::SendMessageA(window_state.PathEdit, WM_GETTEXT, kPathTextLimit, reinterpret_cast<LPARAM>(path));
+    char path[kShellPathSize] = {};
+    ::SendMessageA(window_state.PathEdit, WM_GETTEXT, kShellPathSize, reinterpret_cast<LPARAM>(path));
     ::SendMessageA(dialog, BFFM_SETSELECTIONA, TRUE, reinterpret_cast<LPARAM>(path));
 }
 
 // An item without a file-system path leaves the status line as it was.
 void show_highlighted_path(HWND dialog, LPCITEMIDLIST item) {
-    char path[kPathTextLimit];
+    char path[kShellPathSize];
     if (::SHGetPathFromIDListA(item, path)) {
         ::SendMessageA(dialog, BFFM_SETSTATUSTEXTA, 0, reinterpret_cast<LPARAM>(path));
     }

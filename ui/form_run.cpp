@@ -8,12 +8,8 @@
 
 namespace {
 
-// Room for the 259-byte path, the separator the run appends and the terminator.
-constexpr WPARAM kPathTextLimit = 260;
-constexpr std::size_t kPathBufferSize = 264;
-
-// The whole text of a multi-line field: its length is passed on uncut, and
-// the batch refuses a pattern too long for its 16-bit lengths.
+// A field's whole text, however long: the batch refuses a path, a mask or a
+// pattern longer than it takes, where a cut text could mean something else.
 std::string whole_text(HWND edit) {
     const auto length = static_cast<std::size_t>(::SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0));
     std::string text(length + 1, '\0');
@@ -29,25 +25,22 @@ bool is_exactly_checked(HWND button) {
 }
 
 void show_outcome(const RunOutcome& outcome) {
-    const char* caption = outcome.is_error ? "Error!" : "OPERATION COMPLETED";
     const UINT icon = outcome.is_error ? MB_ICONWARNING : MB_ICONINFORMATION;
-    ::MessageBoxA(window_state.main_window, outcome.text.c_str(), caption, MB_OK | icon);
+    ::MessageBoxA(window_state.main_window, outcome.text.c_str(), outcome_caption(outcome), MB_OK | icon);
 }
 
 }  // namespace
 
 void run_from_form() {
     const WindowState& ui = window_state;
-    char path[kPathBufferSize] = {};
-    ::SendMessageA(ui.PathEdit, WM_GETTEXT, kPathTextLimit, reinterpret_cast<LPARAM>(path));
-    char mask[kMaskBufferSize] = {};
-    ::SendMessageA(ui.MaskEdit, WM_GETTEXT, kMaskBufferSize, reinterpret_cast<LPARAM>(mask));
+    const std::string path = whole_text(ui.PathEdit);
+    const std::string mask = whole_text(ui.MaskEdit);
     const std::string search = whole_text(ui.SearchEdit);
     const std::string replace = whole_text(ui.ReplaceEdit);
 
     FormValues form{};
-    form.path_text = path;
-    form.mask_text = mask;
+    form.path_text = path.c_str();
+    form.mask_text = mask.c_str();
     form.search_text = search.c_str();
     form.search_length = search.size();
     form.replace_text = replace.c_str();

@@ -110,6 +110,11 @@ TEST(run_batch, prints_a_refused_form_and_exits_1) {
     const std::string search = " --search-file '" + harness.pattern_file("s", "abc") + "'";
     const std::string empty = " --search-file '" + harness.pattern_file("e", "") + "'";
     const std::string path = " --path '" + harness.tree.root.string() + "'";
+    // Cut to 259 bytes, these would name the tree and take every *.txt file.
+    std::string tree_in_259 = harness.tree.root.string();
+    while (tree_in_259.size() + 2 <= 259) tree_in_259 += "/.";
+    tree_in_259.resize(259, '/');
+    const std::string long_mask = "*.txt" + std::string(254, '?') + "z";
     const struct {
         std::string arguments;
         const char* text;
@@ -119,6 +124,8 @@ TEST(run_batch, prints_a_refused_form_and_exits_1) {
         {path + " --mask '*.txt' --mode before" + search, "Past text does not specify!"},
         {" --path '" + harness.tree.at("missing").string() + "' --mask '*'" + search,
          "Path not found!"},
+        {" --path '" + tree_in_259 + "/x' --mask '*.txt'" + search, "Path not found!"},
+        {path + " --mask '" + long_mask + "'" + search, "MASK is too long!"},
     };
     for (const auto& c : cases) {
         const Result result = harness.run(c.arguments);

@@ -170,24 +170,22 @@ TEST_F(run_controller, appends_a_second_separator_to_a_path_that_ends_with_one) 
     EXPECT_EQ(tree.read("a.txt"), "x");
 }
 
-TEST_F(run_controller, cuts_path_and_mask_to_their_first_259_bytes) {
-    Form form = valid();
-    while (form.path.size() + 2 <= 259) {
-        form.path += kPathSeparator;
-        form.path += '.';
+// A longer text is refused rather than cut: its first 259 bytes could name
+// another folder, or a mask that takes more names than the user wrote.
+TEST_F(run_controller, takes_path_and_mask_of_259_bytes_and_refuses_longer_ones) {
+    std::string path_kept = tree.root.string();
+    while (path_kept.size() + 2 <= 259) {
+        path_kept += kPathSeparator;
+        path_kept += '.';
     }
-    if (form.path.size() < 259) {
-        form.path += kPathSeparator;
+    if (path_kept.size() < 259) {
+        path_kept += kPathSeparator;
     }
-    const std::string path_kept = form.path;
-    form.path += std::string(40, 'z');
-    form.mask = "*.txt" + std::string(254, '?');
-    const std::string mask_kept = form.mask;
-    form.mask += "zzz";
+    const std::string mask_kept = "*.txt" + std::string(254, '?');
     ASSERT_EQ(path_kept.size(), 259u);
     ASSERT_EQ(mask_kept.size(), 259u);
 
-    const RunOutcome outcome = run(form);
+    const RunOutcome outcome = run(Form{path_kept, mask_kept, "abc", "x"});
     EXPECT_FALSE(outcome.is_error) << outcome.text;
     EXPECT_EQ(run_settings.folder, path_kept + kPathSeparator);
     EXPECT_EQ(run_settings.mask, mask_kept);
@@ -195,6 +193,26 @@ TEST_F(run_controller, cuts_path_and_mask_to_their_first_259_bytes) {
     // terminator: such a folder is taken as one that cannot be listed.
     const bool folder_fits = path_kept.size() + 1 < kPathLimit;
     EXPECT_EQ(outcome.text, folder_fits ? "Files by mask:1\nFiles changed:1\nErors I/O:0" : kZeros);
+
+    tree.write("a.txt", "abc");
+    const RunSnapshot before = snapshot();
+    const struct {
+        const char* what;
+        Form form;
+        const char* error;
+    } cases[] = {
+        {"path of 260 bytes", Form{path_kept + "z", mask_kept, "abc", "x"}, kPathMissing},
+        {"path of 299 bytes", Form{path_kept + std::string(40, 'z'), "*.txt", "abc", "x"}, kPathMissing},
+        {"mask of 260 bytes", Form{path_kept, mask_kept + "z", "abc", "x"}, "MASK is too long!"},
+        {"long mask before empty search", Form{missing, mask_kept + "zzz", "", ""}, "MASK is too long!"},
+    };
+    for (const auto& c : cases) {
+        const RunOutcome refused = run(c.form);
+        EXPECT_TRUE(refused.is_error) << c.what;
+        EXPECT_EQ(refused.text, c.error) << c.what;
+        expect_unchanged(before);
+    }
+    EXPECT_EQ(tree.read("a.txt"), "abc");
 }
 
 TEST_F(run_controller, takes_a_relative_path_from_the_current_folder) {

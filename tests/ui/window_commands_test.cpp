@@ -260,4 +260,28 @@ TEST_F(form_run, an_invalid_form_shows_the_first_failing_check_in_an_error_box) 
     }
 }
 
+// Pasted texts longer than 259 bytes are read whole and refused: cut, the
+// path would name folder_ and the mask would take one.txt.
+TEST_F(form_run, a_path_or_mask_longer_than_259_bytes_is_refused_and_nothing_is_edited) {
+    const WindowState& ui = window_state;
+    std::string folder_in_259 = folder_.string();
+    while (folder_in_259.size() + 2 <= 259) folder_in_259 += "/.";
+    folder_in_259.resize(259, '/');
+    const std::string mask_in_259 = "*.txt" + std::string(254, '?');
+    const struct {
+        Form form;
+        const char* text;
+    } cases[] = {
+        {{folder_in_259 + "/elsewhere", "*.txt", "a", "b", ui.ReplaceRadio, false}, "Path not found!"},
+        {{folder_.string(), mask_in_259 + "z", "a", "b", ui.ReplaceRadio, false}, "MASK is too long!"},
+    };
+    for (const auto& c : cases) {
+        write_file(folder_ / "one.txt", "a");
+        const auto box = press(c.form);
+        EXPECT_EQ(box.caption, "Error!") << c.text;
+        EXPECT_EQ(box.text, c.text);
+        EXPECT_EQ(read_file(folder_ / "one.txt"), "a") << c.text;
+    }
+}
+
 }  // namespace

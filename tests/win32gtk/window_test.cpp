@@ -68,6 +68,17 @@ TEST_F(borderless_window, client_area_starts_one_pixel_inside_and_children_use_c
     EXPECT_EQ(::GetFocus(), window) << "no field has the focus at start";
 }
 
+TEST_F(borderless_window, the_first_show_sends_wm_size_with_the_client_size) {
+    ::ShowWindow(window, SW_HIDE);
+    ::ShowWindow(window, SW_SHOW);
+    win32gtk_test::run_pending();
+    const std::vector<RecordedMessage> sizes = messages_of(WM_SIZE);
+    ASSERT_EQ(sizes.size(), 1u) << "once, not at every show";
+    EXPECT_EQ(sizes[0].wparam, static_cast<WPARAM>(SIZE_RESTORED));
+    EXPECT_EQ(LOWORD(sizes[0].lparam), kWidth - 2);
+    EXPECT_EQ(HIWORD(sizes[0].lparam), kHeight - 2);
+}
+
 TEST_F(borderless_window, screen_shows_one_pixel_lines_around_an_edit_of_the_exact_size) {
     ASSERT_TRUE(win32gtk_test::save_screen_png(window, "borderless_window.png"));
     // Window coordinates: the edit covers (11, 11)-(111, 25), its ring is one pixel outside.

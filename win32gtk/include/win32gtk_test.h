@@ -14,8 +14,9 @@
 // GSETTINGS_BACKEND=memory and NO_AT_BRIDGE=1 in their environment, and
 // ASAN_OPTIONS=detect_leaks=0, since GTK and fontconfig keep memory until exit.
 // The records below (message boxes, folder chooser, paints, object counts)
-// accumulate for the whole process: clear or compare against a value taken
-// before the step under test.
+// are kept by an observer this library installs in the layer as it loads;
+// the program, linked without it, keeps none. They accumulate for the whole
+// process: clear or compare against a value taken before the step under test.
 #include <windows.h>
 #include <shlobj.h>
 

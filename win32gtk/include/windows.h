@@ -145,6 +145,7 @@ typedef struct tagCREATESTRUCTA {
 #define WM_DESTROY 0x0002
 #define WM_MOVE 0x0003
 #define WM_SIZE 0x0005
+#define SIZE_RESTORED 0
 #define WM_ACTIVATE 0x0006
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
@@ -163,23 +164,17 @@ typedef struct tagCREATESTRUCTA {
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
 #define WM_NCLBUTTONDOWN 0x00A1
-#define WM_KEYDOWN 0x0100
-#define WM_KEYUP 0x0101
-#define WM_CHAR 0x0102
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORBTN 0x0135
 #define WM_CTLCOLORSTATIC 0x0138
-#define WM_MOUSEMOVE 0x0200
 #define WM_LBUTTONDOWN 0x0201
 #define WM_LBUTTONUP 0x0202
 #define WM_LBUTTONDBLCLK 0x0203
 #define WM_USER 0x0400
 
 // Edit control messages and notifications.
-#define EM_SETSEL 0x00B1
-#define EM_LIMITTEXT 0x00C5
 #define EM_SETMARGINS 0x00D3
 #define EM_GETMARGINS 0x00D4
 #define EC_LEFTMARGIN 0x0001
@@ -187,7 +182,6 @@ typedef struct tagCREATESTRUCTA {
 #define EN_SETFOCUS 0x0100
 #define EN_KILLFOCUS 0x0200
 #define EN_CHANGE 0x0300
-#define EN_UPDATE 0x0400
 
 // Button messages, states and notifications.
 #define BM_GETCHECK 0x00F0

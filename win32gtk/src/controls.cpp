@@ -78,7 +78,7 @@ ControlColours ask_parent_for_colours(Window& control, UINT message) {
 bool is_multi_line(const Window& control) { return (control.style & ES_MULTILINE) != 0; }
 
 void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css) {
-    ControlState& state = control.control;
+    ControlState& state = control.state;
     if (css == state.css) return;
     state.css = css;
     if (state.provider == nullptr) {
@@ -90,7 +90,7 @@ void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css)
 }
 
 void apply_edit_style(Window& control) {
-    ControlState& state = control.control;
+    ControlState& state = control.state;
     std::string background = css_colour(state.css_background == 0xFFFFFFFF ? RGB(255, 255, 255) : state.css_background);
     std::string text = css_colour(state.css_text == 0xFFFFFFFF ? RGB(0, 0, 0) : state.css_text);
     std::string font = font_css(control_font(control));
@@ -110,9 +110,9 @@ void apply_edit_style(Window& control) {
 
 void refresh_edit_colours(Window& control) {
     ControlColours colours = ask_parent_for_colours(control, WM_CTLCOLOREDIT);
-    if (colours.fill == control.control.css_background && colours.dc.text == control.control.css_text) return;
-    control.control.css_background = colours.fill;
-    control.control.css_text = colours.dc.text;
+    if (colours.fill == control.state.css_background && colours.dc.text == control.state.css_text) return;
+    control.state.css_background = colours.fill;
+    control.state.css_text = colours.dc.text;
     apply_edit_style(control);
 }
 
@@ -134,37 +134,45 @@ std::size_t bytes_that_fit(const gchar* text, std::size_t adding, std::size_t cu
     return fit;
 }
 
-void on_entry_insert(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data) {
-    Window* control = control_of(data);
-    if (control == nullptr || control->control.programmatic) return;
+// Lets in what fits of a typed or pasted text: a longer one is stopped and
+// its first bytes inserted again, with this handler blocked meanwhile.
+template <typename Insert>
+void insert_what_fits(gpointer instance, void (*handler)(), gpointer data, const gchar* text, gint length,
+                      std::size_t current, Insert insert) {
     std::size_t adding = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
-    std::size_t current = std::strlen(gtk_entry_get_text(GTK_ENTRY(editable)));
     std::size_t fit = bytes_that_fit(text, adding, current);
     if (fit == adding) return;
-    g_signal_stop_emission_by_name(editable, "insert-text");
+    g_signal_stop_emission_by_name(instance, "insert-text");
     if (fit == 0) return;
-    g_signal_handlers_block_by_func(editable, reinterpret_cast<gpointer>(on_entry_insert), data);
-    gtk_editable_insert_text(editable, text, static_cast<gint>(fit), position);
-    g_signal_handlers_unblock_by_func(editable, reinterpret_cast<gpointer>(on_entry_insert), data);
+    g_signal_handlers_block_by_func(instance, reinterpret_cast<gpointer>(handler), data);
+    insert(static_cast<gint>(fit));
+    g_signal_handlers_unblock_by_func(instance, reinterpret_cast<gpointer>(handler), data);
+}
+
+// The control a user's typing goes to; null for the layer's own changes.
+Window* typed_into(gpointer data) {
+    Window* control = control_of(data);
+    return control != nullptr && !control->state.programmatic ? control : nullptr;
+}
+
+void on_entry_insert(GtkEditable* editable, gchar* text, gint length, gint* position, gpointer data) {
+    if (typed_into(data) == nullptr) return;
+    std::size_t current = std::strlen(gtk_entry_get_text(GTK_ENTRY(editable)));
+    insert_what_fits(editable, G_CALLBACK(on_entry_insert), data, text, length, current,
+                     [&](gint fit) { gtk_editable_insert_text(editable, text, fit, position); });
 }
 
 void on_buffer_insert(GtkTextBuffer* buffer, GtkTextIter* location, gchar* text, gint length, gpointer data) {
-    Window* control = control_of(data);
-    if (control == nullptr || control->control.programmatic) return;
-    std::size_t adding = length < 0 ? std::strlen(text) : static_cast<std::size_t>(length);
-    std::size_t fit = bytes_that_fit(text, adding, control->control.bytes.size());
-    if (fit == adding) return;
-    g_signal_stop_emission_by_name(buffer, "insert-text");
-    if (fit == 0) return;
-    g_signal_handlers_block_by_func(buffer, reinterpret_cast<gpointer>(on_buffer_insert), data);
-    gtk_text_buffer_insert(buffer, location, text, static_cast<gint>(fit));
-    g_signal_handlers_unblock_by_func(buffer, reinterpret_cast<gpointer>(on_buffer_insert), data);
+    Window* control = typed_into(data);
+    if (control == nullptr) return;
+    insert_what_fits(buffer, G_CALLBACK(on_buffer_insert), data, text, length, control->state.bytes.size(),
+                     [&](gint fit) { gtk_text_buffer_insert(buffer, location, text, fit); });
 }
 
 void on_entry_changed(GtkEditable* editable, gpointer data) {
-    Window* control = control_of(data);
-    if (control == nullptr || control->control.programmatic) return;
-    control->control.bytes = gtk_entry_get_text(GTK_ENTRY(editable));
+    Window* control = typed_into(data);
+    if (control == nullptr) return;
+    control->state.bytes = gtk_entry_get_text(GTK_ENTRY(editable));
     notify_parent(*control, EN_CHANGE);
 }
 
@@ -179,15 +187,15 @@ std::string buffer_text(GtkTextBuffer* buffer) {
 }
 
 void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
-    Window* control = control_of(data);
-    if (control == nullptr || control->control.programmatic) return;
+    Window* control = typed_into(data);
+    if (control == nullptr) return;
     // GtkTextView keeps CR LF pairs as they were pasted; Enter inserts "\n".
-    control->control.bytes = buffer_text(buffer);
+    control->state.bytes = buffer_text(buffer);
     notify_parent(*control, EN_CHANGE);
 }
 
 void set_edit_text(Window& control, const char* bytes) {
-    ControlState& state = control.control;
+    ControlState& state = control.state;
     state.bytes = bytes != nullptr ? bytes : "";
     std::string shown = displayable(state.bytes);
     state.programmatic = true;
@@ -229,7 +237,7 @@ void create_multi_line_edit(Window& control) {
     gtk_container_add(GTK_CONTAINER(scrolled), view);
     gtk_widget_show(view);
     control.widget = scrolled;
-    control.control.text_view = view;
+    control.state.text_view = view;
     gpointer data = control.handle;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);
@@ -239,7 +247,7 @@ void create_multi_line_edit(Window& control) {
 }
 
 GtkWidget* focus_target(const Window& control) {
-    return control.control.text_view != nullptr ? control.control.text_view : control.widget;
+    return control.state.text_view != nullptr ? control.state.text_view : control.widget;
 }
 
 void set_control_font(Window& control, WPARAM font, LPARAM redraw) {
@@ -291,8 +299,8 @@ void uncheck_rest_of_group(Window& control) {
         if (sibling == nullptr) continue;
         if (it != first && (sibling->style & WS_GROUP) != 0) break;
         if (sibling != &control && button_type(*sibling) == BS_AUTORADIOBUTTON &&
-            sibling->builtin == Builtin::Button && sibling->control.check != BST_UNCHECKED) {
-            sibling->control.check = BST_UNCHECKED;
+            sibling->builtin == Builtin::Button && sibling->state.check != BST_UNCHECKED) {
+            sibling->state.check = BST_UNCHECKED;
             redraw(*sibling);
         }
     }
@@ -301,23 +309,13 @@ void uncheck_rest_of_group(Window& control) {
 void click(Window& control) {
     LONG type = button_type(control);
     if (type == BS_AUTORADIOBUTTON) {
-        control.control.check = BST_CHECKED;
+        control.state.check = BST_CHECKED;
         uncheck_rest_of_group(control);
     } else if (type == BS_AUTOCHECKBOX) {
-        control.control.check = control.control.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        control.state.check = control.state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
     }
     redraw(control);
     notify_parent(control, BN_CLICKED);  // the control may be gone afterwards
-}
-
-void fill(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
-    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_fill(cr);
-}
-
-void set_source(cairo_t* cr, COLORREF colour) {
-    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
 }
 
 void draw_label(cairo_t* cr, const Window& control, int left, int top, int right, int bottom, bool centred,
@@ -331,7 +329,7 @@ void draw_label(cairo_t* cr, const Window& control, int left, int top, int right
     cairo_save(cr);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_clip(cr);
-    set_source(cr, colour);
+    set_source_colour(cr, colour);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     cairo_restore(cr);
@@ -347,58 +345,58 @@ void draw_push_button(cairo_t* cr, Window& control) {
     const COLORREF highlight = RGB(255, 255, 255);
     const COLORREF shadow = RGB(160, 160, 160);
     const COLORREF dark_shadow = RGB(105, 105, 105);
-    fill(cr, face, 0, 0, width, height);
+    fill_area(cr, face, 0, 0, width, height);
     int shift = 0;
-    if (control.control.pushed) {
-        fill(cr, dark_shadow, 0, 0, width, 1);
-        fill(cr, dark_shadow, 0, 0, 1, height);
-        fill(cr, dark_shadow, 0, height - 1, width, 1);
-        fill(cr, dark_shadow, width - 1, 0, 1, height);
-        fill(cr, shadow, 1, 1, width - 2, 1);
-        fill(cr, shadow, 1, 1, 1, height - 2);
+    if (control.state.pushed) {
+        fill_area(cr, dark_shadow, 0, 0, width, 1);
+        fill_area(cr, dark_shadow, 0, 0, 1, height);
+        fill_area(cr, dark_shadow, 0, height - 1, width, 1);
+        fill_area(cr, dark_shadow, width - 1, 0, 1, height);
+        fill_area(cr, shadow, 1, 1, width - 2, 1);
+        fill_area(cr, shadow, 1, 1, 1, height - 2);
         shift = 1;
     } else {
-        fill(cr, highlight, 0, 0, width - 1, 1);
-        fill(cr, highlight, 0, 0, 1, height - 1);
-        fill(cr, dark_shadow, 0, height - 1, width, 1);
-        fill(cr, dark_shadow, width - 1, 0, 1, height);
-        fill(cr, shadow, 1, height - 2, width - 2, 1);
-        fill(cr, shadow, width - 2, 1, 1, height - 2);
+        fill_area(cr, highlight, 0, 0, width - 1, 1);
+        fill_area(cr, highlight, 0, 0, 1, height - 1);
+        fill_area(cr, dark_shadow, 0, height - 1, width, 1);
+        fill_area(cr, dark_shadow, width - 1, 0, 1, height);
+        fill_area(cr, shadow, 1, height - 2, width - 2, 1);
+        fill_area(cr, shadow, width - 2, 1, 1, height - 2);
     }
     draw_label(cr, control, 2 + shift, 2 + shift, width - 2 + shift, height - 2 + shift, true, RGB(0, 0, 0));
 }
 
 void draw_indicator(cairo_t* cr, const Window& control, int top) {
     const COLORREF frame = RGB(112, 112, 112);
-    const COLORREF inside = control.control.pushed ? RGB(204, 228, 247) : RGB(255, 255, 255);
+    const COLORREF inside = control.state.pushed ? RGB(204, 228, 247) : RGB(255, 255, 255);
     const COLORREF mark = RGB(33, 33, 33);
     if (is_radio(control)) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_arc(cr, 6.5, top + 6.5, 6, 0, 2 * G_PI);
-        set_source(cr, inside);
+        set_source_colour(cr, inside);
         cairo_fill_preserve(cr);
-        set_source(cr, frame);
+        set_source_colour(cr, frame);
         cairo_set_line_width(cr, 1);
         cairo_stroke(cr);
-        if (control.control.check == BST_CHECKED) {
+        if (control.state.check == BST_CHECKED) {
             cairo_arc(cr, 6.5, top + 6.5, 2.5, 0, 2 * G_PI);
-            set_source(cr, mark);
+            set_source_colour(cr, mark);
             cairo_fill(cr);
         }
         return;
     }
-    fill(cr, frame, 0, top, 13, 13);
-    fill(cr, inside, 1, top + 1, 11, 11);
-    if (control.control.check == BST_CHECKED) {
+    fill_area(cr, frame, 0, top, 13, 13);
+    fill_area(cr, inside, 1, top + 1, 11, 11);
+    if (control.state.check == BST_CHECKED) {
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
         cairo_move_to(cr, 3, top + 6.5);
         cairo_line_to(cr, 5.5, top + 9);
         cairo_line_to(cr, 10, top + 3.5);
-        set_source(cr, mark);
+        set_source_colour(cr, mark);
         cairo_set_line_width(cr, 1.6);
         cairo_stroke(cr);
-    } else if (control.control.check == BST_INDETERMINATE) {
-        fill(cr, RGB(160, 160, 160), 3, top + 3, 7, 7);
+    } else if (control.state.check == BST_INDETERMINATE) {
+        fill_area(cr, RGB(160, 160, 160), 3, top + 3, 7, 7);
     }
 }
 
@@ -406,13 +404,13 @@ void draw_indicator(cairo_t* cr, const Window& control, int top) {
 // their parent returns and draw their text with the DC's colours.
 void draw_choice_button(cairo_t* cr, Window& control) {
     ControlColours colours = ask_parent_for_colours(control, WM_CTLCOLORSTATIC);
-    fill(cr, colours.fill, 0, 0, control.width, control.height);
+    fill_area(cr, colours.fill, 0, 0, control.width, control.height);
     int top = (control.height - 13) / 2;
     cairo_save(cr);
     draw_indicator(cr, control, top);
     cairo_restore(cr);
     if (colours.dc.background_mode == OPAQUE && !control.text.empty()) {
-        fill(cr, colours.dc.background, 16, 0, control.width - 16, control.height);
+        fill_area(cr, colours.dc.background, 16, 0, control.width - 16, control.height);
     }
     draw_label(cr, control, 16, 0, control.width, control.height, false, colours.dc.text);
 }
@@ -438,18 +436,18 @@ gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data
     // A double click is two presses on a button; GTK's extra event is dropped.
     if (control == nullptr || event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
     gtk_widget_grab_focus(widget);  // the focus moves before the click is reported
-    control->control.pushed = true;
-    control->control.pressed_inside = true;
+    control->state.pushed = true;
+    control->state.pressed_inside = true;
     redraw(*control);
     return TRUE;
 }
 
 gboolean on_button_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     Window* control = control_of(data);
-    if (control == nullptr || !control->control.pressed_inside) return FALSE;
+    if (control == nullptr || !control->state.pressed_inside) return FALSE;
     bool now_inside = inside(*control, event->x, event->y);
-    if (now_inside != control->control.pushed) {
-        control->control.pushed = now_inside;
+    if (now_inside != control->state.pushed) {
+        control->state.pushed = now_inside;
         redraw(*control);
     }
     return TRUE;
@@ -457,10 +455,10 @@ gboolean on_button_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 
 gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
     Window* control = control_of(data);
-    if (control == nullptr || event->button != 1 || !control->control.pressed_inside) return TRUE;
-    control->control.pressed_inside = false;
+    if (control == nullptr || event->button != 1 || !control->state.pressed_inside) return TRUE;
+    control->state.pressed_inside = false;
     bool clicked = inside(*control, event->x, event->y);
-    control->control.pushed = false;
+    control->state.pushed = false;
     redraw(*control);
     if (clicked) click(*control);
     return TRUE;
@@ -470,10 +468,10 @@ gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     Window* control = control_of(data);
     if (control == nullptr || event->keyval != GDK_KEY_space) return FALSE;
     if (event->type == GDK_KEY_PRESS) {
-        control->control.pushed = true;
+        control->state.pushed = true;
         redraw(*control);
-    } else if (control->control.pushed) {
-        control->control.pushed = false;
+    } else if (control->state.pushed) {
+        control->state.pushed = false;
         redraw(*control);
         click(*control);
     }
@@ -527,7 +525,7 @@ bool create_control_widget(Window& control) {
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Window* control = find_window(hwnd);
     if (control == nullptr) return 0;
-    ControlState& state = control->control;
+    ControlState& state = control->state;
     switch (message) {
     case WM_SETTEXT:
         set_edit_text(*control, reinterpret_cast<const char*>(lparam));
@@ -550,7 +548,7 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Window* control = find_window(hwnd);
     if (control == nullptr) return 0;
-    ControlState& state = control->control;
+    ControlState& state = control->state;
     switch (message) {
     case BM_GETCHECK: return state.check;
     case BM_SETCHECK:

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
 #include <shlobj.h>
 
@@ -27,37 +27,12 @@ const char* icon_name(UINT type) {
     }
 }
 
-const char* icon_kind(const gchar* name) {
-    if (name == nullptr) return "";
-    if (std::strcmp(name, "dialog-warning") == 0) return "warning";
-    if (std::strcmp(name, "dialog-information") == 0) return "information";
-    if (std::strcmp(name, "dialog-error") == 0) return "error";
-    if (std::strcmp(name, "dialog-question") == 0) return "question";
-    return "";
-}
-
 struct MessageBoxSession {
     HWND owner = nullptr;
     GtkWidget* dialog = nullptr;
     GtkWidget* label = nullptr;
     GtkWidget* image = nullptr;
 };
-
-// Test support: once the box is on screen, record what it shows and answer.
-gboolean answer_message_box(gpointer data) {
-    auto* session = static_cast<MessageBoxSession*>(data);
-    if (!gtk_widget_get_mapped(session->dialog)) return G_SOURCE_CONTINUE;
-    win32gtk_test::MessageBoxRecord record;
-    record.owner = session->owner;
-    record.caption = gtk_window_get_title(GTK_WINDOW(session->dialog));
-    record.text = gtk_label_get_text(GTK_LABEL(session->label));
-    const gchar* name = nullptr;
-    if (session->image != nullptr) gtk_image_get_icon_name(GTK_IMAGE(session->image), &name, nullptr);
-    record.icon = icon_kind(name);
-    test_state().message_boxes.push_back(record);
-    gtk_dialog_response(GTK_DIALOG(session->dialog), test_state().message_box_answer);
-    return G_SOURCE_REMOVE;
-}
 
 GtkWidget* build_message_box(MessageBoxSession& session, LPCSTR text, LPCSTR caption, UINT type) {
     GtkWidget* dialog = gtk_dialog_new();
@@ -90,17 +65,12 @@ struct Chooser {
     HWND handle = nullptr;
     GtkWidget* dialog = nullptr;
     GtkWidget* status = nullptr;
+    std::string title;  // as shown
     const BROWSEINFOA* info = nullptr;
     std::vector<ITEMIDLIST*> items;  // handed to the callback; the dialog's own
     bool notified = false;
     std::string last_notified;
     bool closing = false;
-    // Test support: the planned steps.
-    guint stepper = 0;
-    bool settled = false;
-    gint64 wait_until = 0;
-    std::size_t step = 0;
-    bool step_started = false;
 };
 
 // An item list of our own: one item holding the path, then the terminator.
@@ -144,7 +114,7 @@ void on_selection_changed(GtkFileChooser*, gpointer data) {
     chooser->last_notified = path;
     ITEMIDLIST* item = make_item(path);
     chooser->items.push_back(item);
-    test_state().folder_chooser.selections.push_back(path);
+    if (observed()) tell({.kind = LayerEvent::ChooserSelectionChanged, .text = path});
     call_back(*chooser, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(item));
 }
 
@@ -156,22 +126,18 @@ Chooser* chooser_of(HWND hwnd) {
 LRESULT CALLBACK chooser_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     Chooser* chooser = chooser_of(hwnd);
     if (chooser == nullptr) return 0;
-    win32gtk_test::FolderChooserRecord& record = test_state().folder_chooser;
     switch (message) {
     case BFFM_SETSELECTIONA: {
         std::string path = wparam != 0 ? (lparam != 0 ? reinterpret_cast<const char*>(lparam) : "")
                                        : item_path(reinterpret_cast<PCIDLIST_ABSOLUTE>(lparam));
-        if (!record.initial_selection_sent) {
-            record.initial_selection_sent = true;
-            record.initial_selection = path;
-        }
+        if (observed()) tell({.kind = LayerEvent::ChooserSelectionSet, .text = path});
         // GTK selects once the folder has loaded; "selection-changed" follows.
         if (!path.empty()) gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser->dialog), path.c_str());
         return TRUE;
     }
     case BFFM_SETSTATUSTEXTA: {
         const char* text = lparam != 0 ? reinterpret_cast<const char*>(lparam) : "";
-        record.status_texts.push_back(text);
+        if (observed()) tell({.kind = LayerEvent::ChooserStatusSet, .text = text});
         if (chooser->status != nullptr) gtk_label_set_text(GTK_LABEL(chooser->status), displayable(text, std::strlen(text)).c_str());
         return 0;
     }
@@ -180,40 +146,6 @@ LRESULT CALLBACK chooser_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
         return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
-}
-
-// Test support: waits for the initial selection, then takes the planned steps.
-gboolean take_planned_step(gpointer data) {
-    auto* chooser = static_cast<Chooser*>(data);
-    TestState& test = test_state();
-    gint64 now = g_get_monotonic_time();
-    if (!chooser->settled) {
-        const std::string& initial = test.folder_chooser.initial_selection;
-        bool reached = initial.empty() ? now >= chooser->wait_until : chooser->last_notified == initial;
-        if (!reached && now < chooser->wait_until + 3 * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
-        chooser->settled = true;
-    }
-    if (chooser->step >= test.folder_steps.size()) {
-        chooser->stepper = 0;
-        gtk_dialog_response(GTK_DIALOG(chooser->dialog), GTK_RESPONSE_CANCEL);
-        return G_SOURCE_REMOVE;
-    }
-    const win32gtk_test::FolderStep& step = test.folder_steps[chooser->step];
-    if (step.kind == win32gtk_test::FolderStep::Highlight) {
-        if (!chooser->step_started) {
-            chooser->step_started = true;
-            chooser->wait_until = now + 5 * G_USEC_PER_SEC;
-            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser->dialog), step.path.c_str());
-        }
-        if (chooser->last_notified != step.path && now < chooser->wait_until) return G_SOURCE_CONTINUE;
-        chooser->step_started = false;
-        ++chooser->step;
-        return G_SOURCE_CONTINUE;
-    }
-    chooser->stepper = 0;
-    bool accept = step.kind == win32gtk_test::FolderStep::Accept;
-    gtk_dialog_response(GTK_DIALOG(chooser->dialog), accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
-    return G_SOURCE_REMOVE;
 }
 
 GtkWidget* build_chooser(Chooser& chooser, const BROWSEINFOA& info) {
@@ -232,7 +164,7 @@ GtkWidget* build_chooser(Chooser& chooser, const BROWSEINFOA& info) {
         gtk_box_pack_start(GTK_BOX(content), title, FALSE, FALSE, 6);
         gtk_box_reorder_child(GTK_BOX(content), title, 0);
         gtk_widget_show(title);
-        test_state().folder_chooser.title = gtk_label_get_text(GTK_LABEL(title));
+        chooser.title = gtk_label_get_text(GTK_LABEL(title));
     }
     if ((info.ulFlags & BIF_STATUSTEXT) != 0) {
         chooser.status = gtk_label_new("");
@@ -272,30 +204,21 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     MessageBoxSession session;
     session.owner = owner;
     GtkWidget* dialog = build_message_box(session, text, caption, type);
-    std::size_t recorded = test_state().message_boxes.size();
-    guint answerer = test_state().answer_message_boxes ? g_timeout_add(20, answer_message_box, &session) : 0;
+    tell({.kind = LayerEvent::MessageBoxShown, .window = owner, .dialog = dialog, .label = session.label,
+          .image = session.image});
     enter_modal_loop();
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
     leave_modal_loop();
     bool has_cancel = (type & MB_TYPEMASK) == MB_OKCANCEL;
     // Escape or closing the box: Cancel where there is one, else OK.
     int result = response == IDOK || response == IDCANCEL ? response : has_cancel ? IDCANCEL : IDOK;
-    if (test_state().message_boxes.size() > recorded) {
-        test_state().message_boxes.back().result = result;
-    } else if (answerer != 0) {
-        g_source_remove(answerer);  // closed before it was answered
-    }
+    tell({.kind = LayerEvent::MessageBoxClosed, .number = result});
     gtk_widget_destroy(dialog);
     return result;
 }
 
 PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info) {
     if (info == nullptr || !ensure_gtk()) return nullptr;
-    TestState& test = test_state();
-    test.folder_chooser = {};
-    test.folder_chooser.shown = true;
-    test.folder_chooser.owner = info->hwndOwner;
-    test.folder_chooser.has_status_line = (info->ulFlags & BIF_STATUSTEXT) != 0;
     Chooser chooser;
     chooser.info = info;
     GtkWidget* dialog = build_chooser(chooser, *info);
@@ -307,28 +230,28 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info) {
     // 600, and centring again after the resize keeps its buttons on screen.
     gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER_ALWAYS);
     gtk_window_resize(GTK_WINDOW(dialog), 640, 480);
-    call_back(chooser, BFFM_INITIALIZED, 0);
-    if (test.folder_chooser_planned) {
-        test.folder_chooser_planned = false;
-        chooser.wait_until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
-        chooser.stepper = g_timeout_add(25, take_planned_step, &chooser);
+    if (observed()) {
+        tell({.kind = LayerEvent::ChooserShown, .window = info->hwndOwner, .flag = chooser.status != nullptr,
+              .text = chooser.title, .dialog = dialog});
     }
+    call_back(chooser, BFFM_INITIALIZED, 0);
     enter_modal_loop();
     int response = gtk_dialog_run(GTK_DIALOG(dialog));
     leave_modal_loop();
     chooser.closing = true;
-    if (chooser.stepper != 0) g_source_remove(chooser.stepper);
     g_signal_handler_disconnect(dialog, changed);
 
     ITEMIDLIST* result = nullptr;
+    std::string path;
     if (response == GTK_RESPONSE_ACCEPT) {
-        std::string path = chooser_path(dialog);
+        path = chooser_path(dialog);
         result = make_item(path);
         copy_display_name(path, dialog, info->pszDisplayName);
-        test.folder_chooser.confirmed = true;
-        test.folder_chooser.result_path = path;
     }
-    if (chooser.status != nullptr) test.folder_chooser.status_line = gtk_label_get_text(GTK_LABEL(chooser.status));
+    if (observed()) {
+        std::string status = chooser.status != nullptr ? gtk_label_get_text(GTK_LABEL(chooser.status)) : "";
+        tell({.kind = LayerEvent::ChooserClosed, .flag = result != nullptr, .text = path, .status = status});
+    }
     gtk_widget_destroy(dialog);
     destroy_internal_window(chooser.handle);
     for (ITEMIDLIST* item : chooser.items) g_free(item);

@@ -47,6 +47,7 @@ struct Window {
     int height = 0;
     std::string text;
     bool visible = false;
+    bool size_sent = false;  // WM_SIZE, on the first show
     bool destroyed = false;
     std::vector<HWND> children;  // siblings' order, top first
     HFONT font = nullptr;
@@ -58,7 +59,7 @@ struct Window {
     bool erase_pending = false;
     // Children: the widget placed in the parent's container.
     GtkWidget* widget = nullptr;
-    ControlState control;
+    ControlState state;  // an edit's or a button's own
     void* dialog = nullptr;  // the folder chooser behind a dialog window
 };
 
@@ -78,6 +79,10 @@ void leave_modal_loop();
 bool deliver_pending_messages();
 void free_retired_windows();
 
+// ---- Window events (window_events.cpp) -----------------------------------
+// Turns GTK's pointer, close and move events on a top-level window into messages.
+void connect_window_events(Window& window);
+
 // ---- Controls (controls.cpp) ----------------------------------------------
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
@@ -85,6 +90,9 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 bool create_control_widget(Window& window);
 
 // ---- Painting (painting.cpp) ----------------------------------------------
+void set_source_colour(cairo_t* cr, COLORREF colour);
+// Fills a rectangle in one colour; an empty or negative size draws nothing.
+void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height);
 void create_backing(Window& window);
 void release_backing(Window& window);
 bool needs_paint(const Window& window);
@@ -102,8 +110,6 @@ DcColours dc_colours(HDC dc);
 bool brush_colour(HGDIOBJ brush, COLORREF& colour);
 COLORREF system_colour_face();
 HBRUSH system_brush(COLORREF colour);
-void count_paint_message(HWND hwnd, UINT message, long drawing_calls_before);
-long drawing_calls_so_far();
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
 struct FontSpec {

@@ -6,7 +6,7 @@
 #include <map>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
 namespace w32 {
 namespace {
@@ -104,17 +104,13 @@ HGDIOBJ stock(int id) {
     return found != state.stock.end() ? found->second : nullptr;
 }
 
-ObjectCounts* counts_of(ObjectKind kind) {
-    switch (kind) {
-    case ObjectKind::Pen: return &test_state().pens;
-    case ObjectKind::Brush: return &test_state().brushes;
-    case ObjectKind::Font: return &test_state().fonts;
-    default: return nullptr;
-    }
+// Pens, brushes and fonts the program makes; icons and stock objects are the layer's.
+bool made_by_program(ObjectKind kind) {
+    return kind == ObjectKind::Pen || kind == ObjectKind::Brush || kind == ObjectKind::Font;
 }
 
 HGDIOBJ create_counted(const GdiObject& object) {
-    if (ObjectCounts* counts = counts_of(object.kind)) ++counts->created;
+    if (made_by_program(object.kind)) tell({.kind = LayerEvent::ObjectCreated, .object = object.kind});
     return add_object(object);
 }
 
@@ -147,7 +143,7 @@ HDC add_context(HWND window, int origin_x, int origin_y, bool draws, cairo_regio
     dc.draws = draws;
     dc.counted = counted;
     dc.current = fresh_state(clip);
-    if (counted) ++test_state().device_contexts.created;
+    if (counted) tell({LayerEvent::ContextCreated});
     return handle;
 }
 
@@ -159,13 +155,9 @@ Window* drawing_window(HWND hwnd) {
 
 HDC non_drawing_context(HWND hwnd) { return add_context(hwnd, 0, 0, false, rectangle_region(0, 0, 0, 0), true); }
 
-void set_colour(cairo_t* cr, COLORREF colour) {
-    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
-}
-
 // Opens drawing on the context's window, clipped and in logical coordinates.
 cairo_t* begin_drawing(DeviceContext& dc) {
-    ++test_state().drawing_calls;
+    tell({LayerEvent::DrawingCall});
     Window* window = dc.draws ? drawing_window(dc.window) : nullptr;
     if (window == nullptr) return nullptr;
     cairo_t* cr = cairo_create(window->backing);
@@ -198,15 +190,8 @@ const GdiObject* visible_brush(const DcState& current) {
     return brush != nullptr && !brush->null_object ? brush : nullptr;
 }
 
-void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
-    if (width <= 0 || height <= 0) return;
-    set_colour(cr, colour);
-    cairo_rectangle(cr, x, y, width, height);
-    cairo_fill(cr);
-}
-
 void stroke_with(cairo_t* cr, const GdiObject& pen) {
-    set_colour(cr, pen.colour);
+    set_source_colour(cr, pen.colour);
     cairo_set_line_width(cr, pen.width);
     cairo_stroke(cr);
 }
@@ -221,7 +206,7 @@ void destroy_context(HDC handle) {
     if (dc == nullptr) return;
     cairo_region_destroy(dc->current.clip);
     for (DcState& saved : dc->saved) cairo_region_destroy(saved.clip);
-    if (dc->counted) ++test_state().device_contexts.deleted;
+    if (dc->counted) tell({LayerEvent::ContextReleased});
     if (Window* window = drawing_window(dc->window); window != nullptr && window->fixed != nullptr) {
         gtk_widget_queue_draw(window->fixed);
     }
@@ -249,13 +234,24 @@ gboolean draw_backing(GtkWidget*, cairo_t* cr, gpointer data) {
 
 // ---- Shared with the other areas ----
 
+void set_source_colour(cairo_t* cr, COLORREF colour) {
+    cairo_set_source_rgb(cr, GetRValue(colour) / 255.0, GetGValue(colour) / 255.0, GetBValue(colour) / 255.0);
+}
+
+void fill_area(cairo_t* cr, COLORREF colour, double x, double y, double width, double height) {
+    if (width <= 0 || height <= 0) return;
+    set_source_colour(cr, colour);
+    cairo_rectangle(cr, x, y, width, height);
+    cairo_fill(cr);
+}
+
 void create_backing(Window& window) {
     window.backing = cairo_image_surface_create(CAIRO_FORMAT_RGB24, std::max(window.width, 1),
                                                 std::max(window.height, 1));
     COLORREF colour = RGB(255, 255, 255);
     brush_colour(window.background, colour);
     cairo_t* cr = cairo_create(window.backing);
-    set_colour(cr, colour);
+    set_source_colour(cr, colour);
     cairo_paint(cr);
     cairo_destroy(cr);
     window.update = cairo_region_create();
@@ -308,12 +304,6 @@ HBRUSH system_brush(COLORREF colour) {
     state.system_brushes[colour] = brush;
     return brush;
 }
-
-void count_paint_message(HWND hwnd, UINT message, long drawing_calls_before) {
-    test_state().paints.push_back({hwnd, message, test_state().drawing_calls - drawing_calls_before});
-}
-
-long drawing_calls_so_far() { return test_state().drawing_calls; }
 
 bool font_spec_of(HGDIOBJ font, FontSpec& spec) {
     const GdiObject* object = find_object(font);
@@ -491,7 +481,7 @@ BOOL WINAPI DeleteObject(HGDIOBJ handle) {
     if (object == nullptr) return FALSE;
     if (object->stock) return TRUE;  // stock objects stay
     if (selected_anywhere(handle)) return FALSE;
-    if (ObjectCounts* counts = counts_of(object->kind)) ++counts->deleted;
+    if (made_by_program(object->kind)) tell({.kind = LayerEvent::ObjectDeleted, .object = object->kind});
     if (object->pixbuf != nullptr) g_object_unref(object->pixbuf);
     state.objects.erase(handle);
     return TRUE;
@@ -612,7 +602,7 @@ BOOL WINAPI Polygon(HDC dc_handle, const POINT* points, int count) {
     for (int i = 1; i < count; ++i) cairo_line_to(cr, points[i].x + 0.5, points[i].y + 0.5);
     cairo_close_path(cr);
     if (const GdiObject* brush = visible_brush(dc->current)) {
-        set_colour(cr, brush->colour);
+        set_source_colour(cr, brush->colour);
         cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
         cairo_fill_preserve(cr);
     }
@@ -651,7 +641,7 @@ BOOL WINAPI TextOutA(HDC dc_handle, int x, int y, LPCSTR text, int length) {
     if (dc->current.background_mode == OPAQUE) {
         fill_area(cr, dc->current.background, x, y, logical.width, logical.height);
     }
-    set_colour(cr, dc->current.text);
+    set_source_colour(cr, dc->current.text);
     cairo_move_to(cr, x, y);
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);

@@ -1,23 +1,224 @@
-// The parts of win32gtk_test.h that read the layer's own records.
+// The test library's side of win32gtk_test.h: an observer of the layer that
+// keeps the records and answers the dialogs, installed as this library loads.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
-namespace w32 {
-
-TestState& test_state() {
-    static TestState state;
-    return state;
-}
-
-}  // namespace w32
+#include <win32gtk_test.h>
 
 namespace win32gtk_test {
 namespace {
 
-GdiCounts counts(const w32::ObjectCounts& counted) {
+struct ObjectCounts {
+    long created = 0;
+    long deleted = 0;
+};
+
+// A message box on screen, answered once it is mapped.
+struct OpenBox {
+    HWND owner = nullptr;
+    GtkWidget* dialog = nullptr;
+    GtkWidget* label = nullptr;
+    GtkWidget* image = nullptr;
+    guint answerer = 0;
+    bool recorded = false;
+};
+
+// The planned folder-chooser steps and where they stand.
+struct ChooserScript {
+    bool planned = false;
+    std::vector<FolderStep> steps;
+    GtkWidget* dialog = nullptr;
+    guint stepper = 0;
+    bool settled = false;
+    gint64 wait_until = 0;
+    std::size_t step = 0;
+    bool step_started = false;
+    std::string last_notified;
+};
+
+struct Records {
+    bool quit_posted = false;
+    int quit_code = 0;
+    bool answer_message_boxes = false;
+    int message_box_answer = IDOK;
+    std::vector<MessageBoxRecord> message_boxes;
+    std::vector<std::unique_ptr<OpenBox>> open_boxes;  // innermost last
+    ChooserScript chooser;
+    FolderChooserRecord folder_chooser;
+    std::vector<PaintRecord> paints;
+    std::vector<long> paint_starts;  // drawing calls when each running paint began
+    long drawing_calls = 0;
+    ObjectCounts pens;
+    ObjectCounts brushes;
+    ObjectCounts fonts;
+    ObjectCounts device_contexts;
+};
+
+Records records;
+
+const char* icon_kind(const gchar* name) {
+    if (name == nullptr) return "";
+    if (std::strcmp(name, "dialog-warning") == 0) return "warning";
+    if (std::strcmp(name, "dialog-information") == 0) return "information";
+    if (std::strcmp(name, "dialog-error") == 0) return "error";
+    if (std::strcmp(name, "dialog-question") == 0) return "question";
+    return "";
+}
+
+// Once the box is on screen, record what it shows and answer.
+gboolean answer_message_box(gpointer data) {
+    auto* box = static_cast<OpenBox*>(data);
+    if (!gtk_widget_get_mapped(box->dialog)) return G_SOURCE_CONTINUE;
+    MessageBoxRecord record;
+    record.owner = box->owner;
+    record.caption = gtk_window_get_title(GTK_WINDOW(box->dialog));
+    record.text = gtk_label_get_text(GTK_LABEL(box->label));
+    const gchar* name = nullptr;
+    if (box->image != nullptr) gtk_image_get_icon_name(GTK_IMAGE(box->image), &name, nullptr);
+    record.icon = icon_kind(name);
+    records.message_boxes.push_back(record);
+    box->recorded = true;
+    box->answerer = 0;
+    gtk_dialog_response(GTK_DIALOG(box->dialog), records.message_box_answer);
+    return G_SOURCE_REMOVE;
+}
+
+void message_box_shown(const w32::LayerEvent& event) {
+    auto box = std::make_unique<OpenBox>();
+    box->owner = event.window;
+    box->dialog = event.dialog;
+    box->label = event.label;
+    box->image = event.image;
+    if (records.answer_message_boxes) box->answerer = g_timeout_add(20, answer_message_box, box.get());
+    records.open_boxes.push_back(std::move(box));
+}
+
+void message_box_closed(const w32::LayerEvent& event) {
+    if (records.open_boxes.empty()) return;
+    OpenBox& box = *records.open_boxes.back();
+    if (box.recorded) {
+        records.message_boxes.back().result = static_cast<int>(event.number);
+    } else if (box.answerer != 0) {
+        g_source_remove(box.answerer);  // closed before it was answered
+    }
+    records.open_boxes.pop_back();
+}
+
+// Waits for the initial selection, then takes the planned steps.
+gboolean take_planned_step(gpointer) {
+    ChooserScript& chooser = records.chooser;
+    gint64 now = g_get_monotonic_time();
+    if (!chooser.settled) {
+        const std::string& initial = records.folder_chooser.initial_selection;
+        bool reached = initial.empty() ? now >= chooser.wait_until : chooser.last_notified == initial;
+        if (!reached && now < chooser.wait_until + 3 * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
+        chooser.settled = true;
+    }
+    if (chooser.step >= chooser.steps.size()) {
+        chooser.stepper = 0;
+        gtk_dialog_response(GTK_DIALOG(chooser.dialog), GTK_RESPONSE_CANCEL);
+        return G_SOURCE_REMOVE;
+    }
+    const FolderStep& step = chooser.steps[chooser.step];
+    if (step.kind == FolderStep::Highlight) {
+        if (!chooser.step_started) {
+            chooser.step_started = true;
+            chooser.wait_until = now + 5 * G_USEC_PER_SEC;
+            gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser.dialog), step.path.c_str());
+        }
+        if (chooser.last_notified != step.path && now < chooser.wait_until) return G_SOURCE_CONTINUE;
+        chooser.step_started = false;
+        ++chooser.step;
+        return G_SOURCE_CONTINUE;
+    }
+    chooser.stepper = 0;
+    bool accept = step.kind == FolderStep::Accept;
+    gtk_dialog_response(GTK_DIALOG(chooser.dialog), accept ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
+void chooser_shown(const w32::LayerEvent& event) {
+    records.folder_chooser = {};
+    records.folder_chooser.shown = true;
+    records.folder_chooser.owner = event.window;
+    records.folder_chooser.title = event.text;
+    records.folder_chooser.has_status_line = event.flag;
+    ChooserScript& chooser = records.chooser;
+    std::vector<FolderStep> steps = std::move(chooser.steps);
+    bool planned = chooser.planned;
+    chooser = {};
+    chooser.dialog = event.dialog;
+    if (!planned) return;
+    chooser.steps = std::move(steps);
+    chooser.wait_until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+    chooser.stepper = g_timeout_add(25, take_planned_step, nullptr);
+}
+
+void selection_set(const std::string& path) {
+    if (records.folder_chooser.initial_selection_sent) return;
+    records.folder_chooser.initial_selection_sent = true;
+    records.folder_chooser.initial_selection = path;
+}
+
+void selection_changed(const std::string& path) {
+    records.folder_chooser.selections.push_back(path);
+    records.chooser.last_notified = path;
+}
+
+void chooser_closed(const w32::LayerEvent& event) {
+    if (records.chooser.stepper != 0) g_source_remove(records.chooser.stepper);
+    records.chooser = {};
+    records.folder_chooser.confirmed = event.flag;
+    records.folder_chooser.result_path = event.text;
+    records.folder_chooser.status_line = event.status;
+}
+
+void paint_ended(const w32::LayerEvent& event) {
+    long before = records.paint_starts.empty() ? records.drawing_calls : records.paint_starts.back();
+    if (!records.paint_starts.empty()) records.paint_starts.pop_back();
+    records.paints.push_back({event.window, event.message, records.drawing_calls - before});
+}
+
+ObjectCounts& counts_of(w32::ObjectKind kind) {
+    switch (kind) {
+    case w32::ObjectKind::Pen: return records.pens;
+    case w32::ObjectKind::Brush: return records.brushes;
+    default: return records.fonts;
+    }
+}
+
+void observe(const w32::LayerEvent& event) {
+    using w32::LayerEvent;
+    switch (event.kind) {
+    case LayerEvent::PaintStarting: records.paint_starts.push_back(records.drawing_calls); break;
+    case LayerEvent::PaintEnded: paint_ended(event); break;
+    case LayerEvent::DrawingCall: ++records.drawing_calls; break;
+    case LayerEvent::ObjectCreated: ++counts_of(event.object).created; break;
+    case LayerEvent::ObjectDeleted: ++counts_of(event.object).deleted; break;
+    case LayerEvent::ContextCreated: ++records.device_contexts.created; break;
+    case LayerEvent::ContextReleased: ++records.device_contexts.deleted; break;
+    case LayerEvent::QuitPosted:
+        records.quit_posted = true;
+        records.quit_code = static_cast<int>(event.number);
+        break;
+    case LayerEvent::MessageBoxShown: message_box_shown(event); break;
+    case LayerEvent::MessageBoxClosed: message_box_closed(event); break;
+    case LayerEvent::ChooserShown: chooser_shown(event); break;
+    case LayerEvent::ChooserSelectionSet: selection_set(event.text); break;
+    case LayerEvent::ChooserSelectionChanged: selection_changed(event.text); break;
+    case LayerEvent::ChooserStatusSet: records.folder_chooser.status_texts.push_back(event.text); break;
+    case LayerEvent::ChooserClosed: chooser_closed(event); break;
+    }
+}
+
+// Installed before main, so the first window of a test is already observed.
+const bool observer_installed = (w32::layer_observer() = observe, true);
+
+GdiCounts counts(const ObjectCounts& counted) {
     return {counted.created, counted.deleted, counted.created - counted.deleted};
 }
 
@@ -74,40 +275,40 @@ bool run_until(const std::function<bool()>& done, int timeout_ms) {
 }
 
 bool quit_posted(int* exit_code) {
-    if (exit_code != nullptr) *exit_code = w32::test_state().quit_code;
-    return w32::test_state().quit_posted;
+    if (exit_code != nullptr) *exit_code = records.quit_code;
+    return records.quit_posted;
 }
 
-void clear_quit() { w32::test_state().quit_posted = false; }
+void clear_quit() { records.quit_posted = false; }
 
 void answer_message_boxes(int answer) {
-    w32::test_state().answer_message_boxes = true;
-    w32::test_state().message_box_answer = answer;
+    records.answer_message_boxes = true;
+    records.message_box_answer = answer;
 }
 
-void stop_answering_message_boxes() { w32::test_state().answer_message_boxes = false; }
+void stop_answering_message_boxes() { records.answer_message_boxes = false; }
 
-const std::vector<MessageBoxRecord>& message_boxes() { return w32::test_state().message_boxes; }
+const std::vector<MessageBoxRecord>& message_boxes() { return records.message_boxes; }
 
-void clear_message_boxes() { w32::test_state().message_boxes.clear(); }
+void clear_message_boxes() { records.message_boxes.clear(); }
 
 void plan_folder_chooser(std::vector<FolderStep> steps) {
-    w32::test_state().folder_chooser_planned = true;
-    w32::test_state().folder_steps = std::move(steps);
+    records.chooser.planned = true;
+    records.chooser.steps = std::move(steps);
 }
 
-const FolderChooserRecord& last_folder_chooser() { return w32::test_state().folder_chooser; }
+const FolderChooserRecord& last_folder_chooser() { return records.folder_chooser; }
 
-const std::vector<PaintRecord>& paints() { return w32::test_state().paints; }
+const std::vector<PaintRecord>& paints() { return records.paints; }
 
-void clear_paints() { w32::test_state().paints.clear(); }
+void clear_paints() { records.paints.clear(); }
 
-long drawing_calls() { return w32::test_state().drawing_calls; }
+long drawing_calls() { return records.drawing_calls; }
 
-GdiCounts pens() { return counts(w32::test_state().pens); }
-GdiCounts brushes() { return counts(w32::test_state().brushes); }
-GdiCounts fonts() { return counts(w32::test_state().fonts); }
-GdiCounts device_contexts() { return counts(w32::test_state().device_contexts); }
+GdiCounts pens() { return counts(records.pens); }
+GdiCounts brushes() { return counts(records.brushes); }
+GdiCounts fonts() { return counts(records.fonts); }
+GdiCounts device_contexts() { return counts(records.device_contexts); }
 
 bool save_backing_png(HWND window, const char* png_path) {
     w32::Window* record = w32::find_window(window);

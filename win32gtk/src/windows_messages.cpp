@@ -3,13 +3,14 @@
 // controls are widgets placed in it at client coordinates plus the border.
 
 #include <cstring>
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <memory>
 #include <strings.h>
 
 #include "layer.h"
-#include "test_state.h"
+#include "layer_events.h"
 
 namespace w32 {
 namespace {
@@ -20,7 +21,8 @@ struct ClassInfo {
     Builtin builtin = Builtin::None;
 };
 
-struct WindowsState {
+// Every window, class and queued message of the process.
+struct WindowTable {
     std::vector<ClassInfo> classes;
     std::map<HWND, std::unique_ptr<Window>> windows;
     // Destroyed records stay readable until no window procedure can hold them.
@@ -36,17 +38,17 @@ struct WindowsState {
     int proc_depth = 0;
 };
 
-WindowsState state;
+WindowTable table;
 
 HWND new_handle() {
-    HWND handle = reinterpret_cast<HWND>(state.next_handle);
-    state.next_handle += 4;
+    HWND handle = reinterpret_cast<HWND>(table.next_handle);
+    table.next_handle += 4;
     return handle;
 }
 
 ClassInfo* find_class(LPCSTR name) {
     if (name == nullptr || IS_INTRESOURCE(name)) return nullptr;
-    for (ClassInfo& info : state.classes) {
+    for (ClassInfo& info : table.classes) {
         if (strcasecmp(info.name.c_str(), name) == 0) return &info;
     }
     return nullptr;
@@ -58,97 +60,14 @@ void register_builtin(const char* name, WNDPROC proc, Builtin builtin) {
     info.description.cbSize = sizeof(WNDCLASSEXA);
     info.description.lpfnWndProc = proc;
     info.builtin = builtin;
-    state.classes.push_back(info);
+    table.classes.push_back(info);
 }
 
 DWORD message_time() { return static_cast<DWORD>(g_get_monotonic_time() / 1000); }
 
 void free_retired() {
-    if (state.proc_depth == 0 && state.modal_depth == 0) state.retired.clear();
+    if (table.proc_depth == 0 && table.modal_depth == 0) table.retired.clear();
 }
-
-// ---- GTK signal handlers of top-level windows ----
-
-Window* window_of(gpointer data) { return find_window(static_cast<HWND>(data)); }
-
-HWND child_at(const Window& parent, int x, int y) {
-    for (HWND child_handle : parent.children) {
-        Window* child = find_window(child_handle);
-        if (child == nullptr || !child->visible) continue;
-        if (x >= child->x && y >= child->y && x < child->x + child->width &&
-            y < child->y + child->height) {
-            return child_handle;
-        }
-    }
-    return nullptr;
-}
-
-gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
-    Window* window = window_of(data);
-    if (window == nullptr || event->window != gtk_widget_get_window(widget)) return FALSE;
-    if (event->button != 1) return FALSE;
-    // GTK adds a double-press event after the second press; Windows without
-    // CS_DBLCLKS sends only the two presses.
-    if (event->type == GDK_2BUTTON_PRESS || event->type == GDK_3BUTTON_PRESS) {
-        if (event->type == GDK_2BUTTON_PRESS && (window->class_style & CS_DBLCLKS) != 0) {
-            PostMessageA(window->handle, WM_LBUTTONDBLCLK, MK_LBUTTON,
-                         MAKELPARAM(static_cast<int>(event->x) - border_width(*window),
-                                    static_cast<int>(event->y) - border_width(*window)));
-        }
-        return TRUE;
-    }
-    int border = border_width(*window);
-    int x = static_cast<int>(event->x);
-    int y = static_cast<int>(event->y);
-    if (x < border || y < border || x >= window->width - border || y >= window->height - border) {
-        return TRUE;  // the border is not client area
-    }
-    x -= border;
-    y -= border;
-    if (HWND child = child_at(*window, x, y)) {
-        SetFocus(child);  // a press on a control's padding still focuses it
-        return TRUE;
-    }
-    PostMessageA(window->handle, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
-    return TRUE;
-}
-
-gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer data) {
-    Window* window = window_of(data);
-    if (window == nullptr || event->window != gtk_widget_get_window(widget) || event->button != 1) {
-        return FALSE;
-    }
-    int border = border_width(*window);
-    PostMessageA(window->handle, WM_LBUTTONUP, 0,
-                 MAKELPARAM(static_cast<int>(event->x) - border, static_cast<int>(event->y) - border));
-    return TRUE;
-}
-
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    // A close from the desktop is a request to the window procedure.
-    if (Window* window = window_of(data)) SendMessageA(window->handle, WM_CLOSE, 0, 0);
-    return TRUE;
-}
-
-gboolean on_configure(GtkWidget* widget, GdkEventConfigure*, gpointer data) {
-    Window* window = window_of(data);
-    GdkWindow* gdk_window = gtk_widget_get_window(widget);
-    if (window == nullptr || gdk_window == nullptr) return FALSE;
-    int x = 0;
-    int y = 0;
-    gdk_window_get_origin(gdk_window, &x, &y);
-    if (x != window->x || y != window->y) {
-        window->x = x;
-        window->y = y;
-        int border = border_width(*window);
-        SendMessageA(window->handle, WM_MOVE, 0, MAKELPARAM(x + border, y + border));
-    }
-    return FALSE;
-}
-
-// The program does no dialog-style keyboard handling: Tab, Ctrl+Tab and the
-// arrow keys never move the focus between controls.
-gboolean on_focus_move(GtkWidget*, GtkDirectionType, gpointer) { return TRUE; }
 
 void set_window_icons(Window& window) {
     GList* icons = nullptr;
@@ -169,14 +88,7 @@ void create_top_level(Window& window) {
     window.fixed = gtk_fixed_new();
     gtk_container_add(GTK_CONTAINER(gtk_window), window.fixed);
     gtk_widget_show(window.fixed);
-    gtk_widget_add_events(gtk_window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                          GDK_STRUCTURE_MASK);
-    gpointer data = window.handle;
-    g_signal_connect(gtk_window, "button-press-event", G_CALLBACK(on_button_press), data);
-    g_signal_connect(gtk_window, "button-release-event", G_CALLBACK(on_button_release), data);
-    g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), data);
-    g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_configure), data);
-    g_signal_connect(window.fixed, "focus", G_CALLBACK(on_focus_move), data);
+    connect_window_events(window);
     create_backing(window);
     set_window_icons(window);
 }
@@ -225,11 +137,18 @@ void show_top_level(Window& window) {
     window.visible = true;
     gtk_widget_show(window.gtk_window);
     gtk_window_set_focus(GTK_WINDOW(window.gtk_window), nullptr);
-    state.active = window.handle;
+    table.active = window.handle;
     SendMessageA(window.handle, WM_SHOWWINDOW, TRUE, 0);
     invalidate_whole(window, true);
     SendMessageA(window.handle, WM_NCPAINT, 1, 0);
     erase_now(window);
+    // As on Windows, a window learns its size when it is first shown.
+    if (!window.size_sent) {
+        window.size_sent = true;
+        int border = border_width(window);
+        SendMessageA(window.handle, WM_SIZE, SIZE_RESTORED,
+                     MAKELPARAM(window.width - 2 * border, window.height - 2 * border));
+    }
     wake_message_loop();
 }
 
@@ -248,17 +167,17 @@ void destroy_tree(Window& window, bool widget_goes_with_parent) {
         gtk_widget_destroy(window.widget);
     }
     window.widget = nullptr;
-    if (window.control.provider != nullptr) g_object_unref(window.control.provider);
-    window.control.provider = nullptr;
+    if (window.state.provider != nullptr) g_object_unref(window.state.provider);
+    window.state.provider = nullptr;
     release_backing(window);
     window.destroyed = true;
     if (Window* parent = find_window(window.parent)) std::erase(parent->children, handle);
-    std::erase(state.top_levels, handle);
-    if (state.active == handle) state.active = nullptr;
-    auto found = state.windows.find(handle);
-    if (found != state.windows.end()) {
-        state.retired.push_back(std::move(found->second));
-        state.windows.erase(found);
+    std::erase(table.top_levels, handle);
+    if (table.active == handle) table.active = nullptr;
+    auto found = table.windows.find(handle);
+    if (found != table.windows.end()) {
+        table.retired.push_back(std::move(found->second));
+        table.windows.erase(found);
     }
 }
 
@@ -273,7 +192,7 @@ HWND next_in(const std::vector<HWND>& order, HWND handle, int step) {
 }
 
 Window* window_needing_paint() {
-    for (HWND handle : state.top_levels) {
+    for (HWND handle : table.top_levels) {
         Window* window = find_window(handle);
         if (window != nullptr && window->builtin == Builtin::None && needs_paint(*window)) {
             return window;
@@ -283,14 +202,14 @@ Window* window_needing_paint() {
 }
 
 gboolean pump_in_modal_loop(gpointer) {
-    state.pump_scheduled = false;
+    table.pump_scheduled = false;
     deliver_pending_messages();
     return G_SOURCE_REMOVE;
 }
 
 void schedule_modal_pump() {
-    if (state.modal_depth == 0 || state.pump_scheduled) return;
-    state.pump_scheduled = true;
+    if (table.modal_depth == 0 || table.pump_scheduled) return;
+    table.pump_scheduled = true;
     g_idle_add(pump_in_modal_loop, nullptr);
 }
 
@@ -349,6 +268,11 @@ LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer) {
 
 // ---- Shared with the other areas ----
 
+LayerObserver& layer_observer() {
+    static LayerObserver observer = nullptr;
+    return observer;
+}
+
 bool ensure_gtk() {
     static bool started = false;
     static bool available = false;
@@ -367,8 +291,8 @@ bool ensure_gtk() {
 }
 
 Window* find_window(HWND hwnd) {
-    auto found = state.windows.find(hwnd);
-    return found != state.windows.end() ? found->second.get() : nullptr;
+    auto found = table.windows.find(hwnd);
+    return found != table.windows.end() ? found->second.get() : nullptr;
 }
 
 Window* top_level_of(Window* window) {
@@ -384,15 +308,13 @@ int border_width(const Window& window) {
 
 LRESULT call_proc(Window& window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (window.proc == nullptr) return 0;
-    long drawing_before = drawing_calls_so_far();
     HWND handle = window.handle;
-    bool program_window = window.builtin == Builtin::None;
-    ++state.proc_depth;
+    bool told = window.builtin == Builtin::None && (message == WM_PAINT || message == WM_NCPAINT);
+    if (told) tell({LayerEvent::PaintStarting, handle, message});
+    ++table.proc_depth;
     LRESULT result = window.proc(handle, message, wparam, lparam);
-    --state.proc_depth;
-    if (program_window && (message == WM_PAINT || message == WM_NCPAINT)) {
-        count_paint_message(handle, message, drawing_before);
-    }
+    --table.proc_depth;
+    if (told) tell({LayerEvent::PaintEnded, handle, message});
     return result;
 }
 
@@ -404,16 +326,16 @@ HWND create_internal_window(WNDPROC proc, GtkWidget* gtk_window) {
     window->visible = true;
     window->widget = gtk_window;
     HWND handle = window->handle;
-    state.windows[handle] = std::move(window);
+    table.windows[handle] = std::move(window);
     return handle;
 }
 
 void destroy_internal_window(HWND hwnd) {
-    auto found = state.windows.find(hwnd);
-    if (found == state.windows.end()) return;
+    auto found = table.windows.find(hwnd);
+    if (found == table.windows.end()) return;
     found->second->destroyed = true;
-    state.retired.push_back(std::move(found->second));
-    state.windows.erase(found);
+    table.retired.push_back(std::move(found->second));
+    table.windows.erase(found);
 }
 
 void wake_message_loop() {
@@ -422,17 +344,17 @@ void wake_message_loop() {
 }
 
 void enter_modal_loop() {
-    ++state.modal_depth;
-    if (!state.queue.empty() || window_needing_paint() != nullptr) schedule_modal_pump();
+    ++table.modal_depth;
+    if (!table.queue.empty() || window_needing_paint() != nullptr) schedule_modal_pump();
 }
 
-void leave_modal_loop() { --state.modal_depth; }
+void leave_modal_loop() { --table.modal_depth; }
 
 bool deliver_pending_messages() {
     bool delivered = false;
-    while (!state.queue.empty()) {
-        MSG message = state.queue.front();
-        state.queue.pop_front();
+    while (!table.queue.empty()) {
+        MSG message = table.queue.front();
+        table.queue.pop_front();
         DispatchMessageA(&message);
         delivered = true;
     }
@@ -472,8 +394,8 @@ ATOM WINAPI RegisterClassExA(const WNDCLASSEXA* description) {
     info.description = *description;
     info.description.lpszClassName = nullptr;  // the caller's string may not last
     info.description.lpszMenuName = nullptr;
-    state.classes.push_back(info);
-    return static_cast<ATOM>(0xC000 + state.classes.size());
+    table.classes.push_back(info);
+    return static_cast<ATOM>(0xC000 + table.classes.size());
 }
 
 HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_name, DWORD style,
@@ -512,12 +434,12 @@ HWND WINAPI CreateWindowExA(DWORD ex_style, LPCSTR class_name, LPCSTR window_nam
         if (window.builtin != Builtin::None) return nullptr;
         create_top_level(window);
     }
-    state.windows[handle] = std::move(record);
+    table.windows[handle] = std::move(record);
     if (child) {
         parent->children.push_back(handle);  // created last, lowest in the order
         place_in_order(*parent);
     } else {
-        state.top_levels.push_back(handle);
+        table.top_levels.push_back(handle);
     }
 
     CREATESTRUCTA create{param,  instance, menu, window.parent, height,  width,
@@ -588,15 +510,15 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
 HWND WINAPI SetActiveWindow(HWND hwnd) {
     Window* window = find_window(hwnd);
     if (window == nullptr || window->gtk_window == nullptr) return nullptr;
-    HWND previous = state.active;
-    state.active = hwnd;
+    HWND previous = table.active;
+    table.active = hwnd;
     return previous;
 }
 
 BOOL WINAPI SetForegroundWindow(HWND hwnd) {
     Window* window = find_window(hwnd);
     if (window == nullptr || window->gtk_window == nullptr) return FALSE;
-    state.active = hwnd;
+    table.active = hwnd;
     if (window->visible) gtk_window_present(GTK_WINDOW(window->gtk_window));
     return TRUE;
 }
@@ -607,26 +529,26 @@ HWND WINAPI SetFocus(HWND hwnd) {
     if (window == nullptr) return previous;
     if (window->gtk_window != nullptr) {
         gtk_window_set_focus(GTK_WINDOW(window->gtk_window), nullptr);
-        state.active = hwnd;
+        table.active = hwnd;
     } else if (window->widget != nullptr) {
-        GtkWidget* target = window->control.text_view != nullptr ? window->control.text_view : window->widget;
+        GtkWidget* target = window->state.text_view != nullptr ? window->state.text_view : window->widget;
         gtk_widget_grab_focus(target);
     }
     return previous;
 }
 
 HWND WINAPI GetFocus() {
-    Window* active = find_window(state.active);
+    Window* active = find_window(table.active);
     if (active == nullptr || active->gtk_window == nullptr) return nullptr;
     GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(active->gtk_window));
-    if (focus == nullptr) return state.active;
+    if (focus == nullptr) return table.active;
     for (HWND child_handle : active->children) {
         Window* child = find_window(child_handle);
-        if (child != nullptr && (child->widget == focus || child->control.text_view == focus)) {
+        if (child != nullptr && (child->widget == focus || child->state.text_view == focus)) {
             return child_handle;
         }
     }
-    return state.active;
+    return table.active;
 }
 
 HWND WINAPI GetParent(HWND hwnd) {
@@ -638,7 +560,7 @@ HWND WINAPI GetWindow(HWND hwnd, UINT command) {
     Window* window = find_window(hwnd);
     if (window == nullptr) return nullptr;
     Window* parent = find_window(window->parent);
-    const std::vector<HWND>& siblings = parent != nullptr ? parent->children : state.top_levels;
+    const std::vector<HWND>& siblings = parent != nullptr ? parent->children : table.top_levels;
     switch (command) {
     case GW_CHILD: return window->children.empty() ? nullptr : window->children.front();
     case GW_HWNDNEXT: return next_in(siblings, hwnd, 1);
@@ -717,14 +639,14 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     if (message == nullptr) return -1;
     for (;;) {
         free_retired();
-        if (!state.queue.empty()) {
-            *message = state.queue.front();
-            state.queue.pop_front();
+        if (!table.queue.empty()) {
+            *message = table.queue.front();
+            table.queue.pop_front();
             return TRUE;
         }
-        if (state.quit_pending) {
-            state.quit_pending = false;
-            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(state.quit_code), 0, message_time(), {}};
+        if (table.quit_pending) {
+            table.quit_pending = false;
+            *message = MSG{nullptr, WM_QUIT, static_cast<WPARAM>(table.quit_code), 0, message_time(), {}};
             return FALSE;
         }
         if (Window* window = window_needing_paint()) {
@@ -735,7 +657,9 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     }
 }
 
-BOOL WINAPI TranslateMessage(const MSG* message) { return message != nullptr && message->message == WM_KEYDOWN; }
+// Keys reach the controls through GTK, never as key messages, so there is
+// never a key message to turn into characters.
+BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
     if (message == nullptr) return 0;
@@ -752,16 +676,15 @@ LRESULT WINAPI SendMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpara
 
 BOOL WINAPI PostMessageA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
     if (hwnd != nullptr && find_window(hwnd) == nullptr) return FALSE;
-    state.queue.push_back(MSG{hwnd, message, wparam, lparam, message_time(), {}});
+    table.queue.push_back(MSG{hwnd, message, wparam, lparam, message_time(), {}});
     wake_message_loop();
     return TRUE;
 }
 
 void WINAPI PostQuitMessage(int exit_code) {
-    state.quit_pending = true;
-    state.quit_code = exit_code;
-    test_state().quit_posted = true;
-    test_state().quit_code = exit_code;
+    table.quit_pending = true;
+    table.quit_code = exit_code;
+    tell({LayerEvent::QuitPosted, nullptr, 0, exit_code});
     g_main_context_wakeup(nullptr);
 }
 
