@@ -30,112 +30,99 @@ void find_next(const ContentBuffer& content, std::uint32_t& position) {
     }
 }
 
-bool append_span(ContentBuffer& edited, const ContentBuffer& original, std::uint32_t from,
-                 std::uint32_t to) {
-    return append(edited, original.block + from, to - from);
+// Copies `byte_count` bytes to `destination + written` and returns the new end.
+// The two may overlap when the content is edited within its own block.
+std::uint32_t put_bytes(unsigned char* destination, std::uint32_t written,
+                        const unsigned char* bytes, std::uint32_t byte_count) {
+    if (destination + written != bytes && byte_count != 0) {
+        std::memmove(destination + written, bytes, byte_count);
+    }
+    return written + byte_count;
 }
 
-bool append_replace_pattern(ContentBuffer& edited) {
-    return append(edited, reinterpret_cast<const unsigned char*>(run_settings.replace),
-                  run_settings.replace_length);
-}
-
-// Applies the edit mode at every occurrence in one pass: the untouched spans of
-// `original` and the replace pattern are appended to `edited`, so no byte is
-// ever moved twice. The occurrences are those that editing in place would find:
-// there, after each edit the search resumes where the bytes that followed the
-// occurrence now stand, and those bytes are the same as in the original, so
-// searching the original from just behind each occurrence meets the same ones.
-EditOutcome build_edited_content(const ContentBuffer& original, ContentBuffer& edited) {
+// The one occurrence loop. Finds every occurrence that editing in place would
+// find and returns how many there are; given a `destination`, also writes the
+// edited content there, the untouched spans of `content` copied whole with the
+// replace pattern between them. There, after each edit the search resumes
+// where the bytes that followed the occurrence now stand, and those bytes are
+// the same as in the original, so searching the original from just behind
+// each occurrence meets the same ones. The destination may be the content's
+// own block when the edit never lengthens it: every write then ends at or
+// before the end of the occurrence just handled, so the search only ever
+// reads bytes that were read from the file.
+std::uint32_t edit_occurrences(const ContentBuffer& content, unsigned char* destination) {
+    const auto* replace = reinterpret_cast<const unsigned char*>(run_settings.replace);
     const std::uint32_t search_length = run_settings.search_length;
-    std::uint32_t span_start = 0;  // first original byte not yet appended
+    const EditMode mode = run_settings.mode;
+    std::uint32_t occurrences = 0;
+    std::uint32_t span_start = 0;  // first byte of `content` not yet copied
+    std::uint32_t written = 0;
     std::uint32_t position = 0;
-    bool found = false;
     for (;;) {
-        find_next(original, position);
-        if (position >= original.length) {
+        find_next(content, position);
+        if (position >= content.length) {
             break;
         }
-        found = true;
+        ++occurrences;
         const std::uint32_t behind = position + search_length;
-        bool appended = true;
-        switch (run_settings.mode) {
-        case EditMode::Replace:
-            appended = append_span(edited, original, span_start, position) &&
-                       append_replace_pattern(edited);
-            span_start = behind;
-            break;
-        case EditMode::InsertBefore:
-            appended = append_span(edited, original, span_start, position) &&
-                       append_replace_pattern(edited);
-            span_start = position;
-            break;
-        case EditMode::InsertAfter:
-            appended = append_span(edited, original, span_start, behind) &&
-                       append_replace_pattern(edited);
-            span_start = behind;
-            break;
-        }
-        if (!appended) {
-            return EditOutcome::Failed;
+        if (destination != nullptr) {
+            const std::uint32_t span_end = mode == EditMode::InsertAfter ? behind : position;
+            written = put_bytes(destination, written, content.block + span_start,
+                                span_end - span_start);
+            written = put_bytes(destination, written, replace, run_settings.replace_length);
+            span_start = mode == EditMode::InsertBefore ? position : behind;
         }
         position = behind;
     }
-    if (!found) {
+    if (destination != nullptr) {
+        put_bytes(destination, written, content.block + span_start, content.length - span_start);
+    }
+    return occurrences;
+}
+
+// The length of `original_length` bytes once `occurrences` were edited.
+std::uint64_t edited_length(std::uint32_t original_length, std::uint32_t occurrences) {
+    std::uint64_t length = std::uint64_t{original_length} +
+                           std::uint64_t{occurrences} * run_settings.replace_length;
+    if (run_settings.mode == EditMode::Replace) {
+        length -= std::uint64_t{occurrences} * run_settings.search_length;
+    }
+    return length;
+}
+
+// Counts the occurrences first, so the edited content is written once into a
+// block of exactly its size: growing a block at every edit copies it whole
+// each time on allocators that cannot grow in place, which made long runs of
+// insertions quadratic.
+EditOutcome build_edited_content(const ContentBuffer& original, ContentBuffer& edited) {
+    const std::uint32_t occurrences = edit_occurrences(original, nullptr);
+    if (occurrences == 0) {
         return EditOutcome::NothingFound;
     }
-    if (!append_span(edited, original, span_start, original.length)) {
+    const std::uint64_t length = edited_length(original.length, occurrences);
+    if (length > UINT32_MAX || !create_block(edited, static_cast<std::uint32_t>(length))) {
         return EditOutcome::Failed;
     }
+    edit_occurrences(original, edited.block);
     return EditOutcome::Edited;
 }
 
 // Replacing by a text no longer than the search text never needs more room,
-// so the edited content is built over the original, left to right: each span
-// moves down and the replace pattern follows it, and every write ends at or
-// before the end of the occurrence just handled, so the search always reads
-// original bytes and meets the occurrences the second buffer would. A large
-// file then needs no second block of its size.
+// so the edited content is built over the original, and a large file needs no
+// second block of its size.
 bool edits_within_original() {
     return run_settings.mode == EditMode::Replace &&
            run_settings.replace_length <= run_settings.search_length;
 }
 
 EditOutcome edit_within_original(ContentBuffer& content) {
-    const std::uint32_t search_length = run_settings.search_length;
-    const std::uint32_t replace_length = run_settings.replace_length;
-    std::uint32_t written = 0;     // end of the edited content so far
-    std::uint32_t span_start = 0;  // first original byte not yet moved
-    std::uint32_t position = 0;
-    bool found = false;
-    for (;;) {
-        find_next(content, position);
-        if (position >= content.length) {
-            break;
-        }
-        found = true;
-        const std::uint32_t span_length = position - span_start;
-        if (written != span_start) {
-            std::memmove(content.block + written, content.block + span_start, span_length);
-        }
-        written += span_length;
-        if (replace_length != 0) {
-            std::memcpy(content.block + written, run_settings.replace, replace_length);
-        }
-        written += replace_length;
-        position += search_length;
-        span_start = position;
-    }
-    if (!found) {
+    const std::uint32_t occurrences = edit_occurrences(content, content.block);
+    if (occurrences == 0) {
         return EditOutcome::NothingFound;
     }
-    const std::uint32_t tail_length = content.length - span_start;
-    if (written != span_start) {
-        std::memmove(content.block + written, content.block + span_start, tail_length);
-    }
-    written += tail_length;
     // Cut the block to the edited length.
-    erase(content, written, content.length - written);
+    const auto length = static_cast<std::uint32_t>(edited_length(content.length, occurrences));
+    erase(content, length, content.length - length);
     return EditOutcome::Edited;
 }
 

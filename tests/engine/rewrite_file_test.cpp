@@ -163,8 +163,10 @@ TEST(rewrite_file, writes_what_editing_in_place_would_write) {
         start_test_run(search, replace, mode, case_sensitive);
 
         ContentBuffer model;
-        append(model, reinterpret_cast<const unsigned char*>(before.data()),
-               static_cast<std::uint32_t>(before.size()));
+        open_gap(model, 0, static_cast<std::uint32_t>(before.size()));
+        if (!before.empty()) {
+            std::memcpy(model.block, before.data(), before.size());
+        }
         const bool changed = edit_in_place(model);
         const std::string expected(reinterpret_cast<const char*>(model.block), model.length);
         release(model);
