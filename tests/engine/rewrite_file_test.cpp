@@ -59,6 +59,35 @@ TEST(rewrite_file, edits_as_the_examples_say) {
     }
 }
 
+std::string repeated(const std::string& unit, std::size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += unit;
+    }
+    return text;
+}
+
+// More occurrences than the rewriter keeps positions for, so the edit is
+// written by a second pass into a second block.
+TEST(rewrite_file, edits_files_with_very_many_occurrences) {
+    constexpr std::size_t kLines = 300000;
+    const RewriteCase cases[] = {
+        {"longer replacement", "ab", "xyz", Replace, true, "", repeated("xyz\n", kLines), true},
+        {"insert before", "ab", "[", InsertBefore, true, "", repeated("[ab\n", kLines), true},
+        {"insert after", "AB", "]", InsertAfter, false, "", repeated("ab]\n", kLines), true},
+    };
+    TempFolder folder;
+    for (const RewriteCase& each : cases) {
+        SCOPED_TRACE(each.shows);
+        write_bytes(folder / "many.txt", repeated("ab\n", kLines));
+        start_test_run(each.search, each.replace, each.mode, each.case_sensitive);
+        rewrite_named(folder, "many.txt");
+        EXPECT_TRUE(read_bytes(folder / "many.txt") == each.after);
+        EXPECT_EQ(run_statistics.files_changed, 1u);
+    }
+}
+
 TEST(rewrite_file, reads_the_whole_file_whatever_the_listing_said) {
     TempFolder folder;
     write_bytes(folder / "grown.txt", "abc abc abc");
