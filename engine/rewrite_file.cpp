@@ -70,12 +70,7 @@ void move_bytes(unsigned char* to, const unsigned char* from, std::uint32_t byte
     }
 }
 
-// Writes the edited content front to back: the untouched spans of `source`
-// copied whole, the replace pattern between them. The destination may be the
-// source's own block when the edit never lengthens the content: every write
-// then ends at or before the end of the occurrence just handled, so the
-// search only ever reads bytes that were read from the file. Returns the
-// number of occurrences; with none, nothing is moved.
+// Where a front-to-back edit has got to.
 struct ForwardEdit {
     const unsigned char* source;
     unsigned char* destination;
@@ -95,6 +90,12 @@ void edit_forward(ForwardEdit& edit, std::uint32_t position) {
     edit.span_start = span_after(position);
 }
 
+// Writes the edited content front to back: the untouched spans of `source`
+// copied whole, the replace pattern between them. The destination may be the
+// source's own block when the edit never lengthens the content: every write
+// then ends at or before the end of the occurrence just handled, so the
+// search only ever reads bytes that were read from the file. Returns the
+// number of occurrences; with none, nothing is moved.
 std::uint32_t write_forward(const ContentBuffer& source, unsigned char* destination) {
     ForwardEdit edit{source.block, destination};
     const std::uint32_t occurrences =
