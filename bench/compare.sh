@@ -396,8 +396,9 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, and {P} a folder beside the" \
-    "workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`) and absent (\`sandpipex\`, found nowhere)."
+  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, {RW} build-bench/bench/read_write_once," \
+    "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
+    "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere)."
   echo
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
