@@ -9,7 +9,7 @@
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
 # BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
-# workloads and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
+# workloads (or "cold", "wine") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,8 +18,9 @@ repo=$PWD
 scripts/install-deps.sh bench
 # Only what is timed is built, so the rest of the tree cannot hold this up.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target run_batch make_workload
+cmake --build build-bench --target run_batch make_workload read_write_once
 run_batch=$repo/build-bench/bench/run_batch
+read_write_once=$repo/build-bench/bench/read_write_once
 make_workload=$repo/build-bench/bench/workload/make_workload
 [ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
 
@@ -40,6 +41,7 @@ replacement=plover
 printf %s "$needle" >"$results/search"
 printf %s "$replacement" >"$results/replace"
 printf %s "sandpipex" >"$results/absent"
+printf %s "sandpiperling" >"$results/longer"
 
 report=$results/report.md
 : >"$report"
@@ -51,8 +53,10 @@ tree_digest() {
 
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
 # with kind ours, peer, floor or extra (timed, not compared); in the command
-# {W} stands for the workload copy, {RB} for run_batch and {P} for the folder
-# of pattern and output files. Adds one table row per command to the report.
+# {W} stands for the workload copy, {RB} for run_batch, {RW} for
+# read_write_once and {P} for the folder of pattern and output files. Adds one
+# table row per command to the report. $after_copy, when set, is run after
+# each fresh copy (the cold rows drop the page cache there).
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
@@ -63,6 +67,7 @@ bench_commands() {
     IFS=$'\t' read -r kind label template <<<"$row"
     command=${template//\{W\}/$work}
     command=${command//\{RB\}/$run_batch}
+    command=${command//\{RW\}/$read_write_once}
     command=${command//\{P\}/$results}
     count=$runs
     case $label in
@@ -80,7 +85,7 @@ bench_commands() {
       fi
     fi
     hyperfine --style basic --runs "$count" \
-      --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'" \
+      --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}" \
       --export-csv "$csv" -n "$label" "$command"
     IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$csv")
     same="-"
@@ -141,19 +146,25 @@ edit_rows() {
 
 wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
 
-# Peak resident memory in KiB of run_batch (and sd, for scale) on a fresh copy.
+# Peak resident memory in KiB of run_batch (and sd, for scale) on a fresh
+# copy, with the larger of the file and its edited content. $4 names the
+# replace file (replace unless given); with another, sd is left out.
 peak_memory() {
-  local scenario=$1 folder=$2 file=$3 tool kib
+  local scenario=$1 folder=$2 file=$3 replace=${4:-replace} tool kib larger
   local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
-  for tool in run_batch sd; do
+  local label tools=(run_batch sd)
+  label=$(echo "$scenario" | tr a-z A-Z)
+  [ "$replace" = replace ] || { tools=(run_batch); label="$label replaced by $(cat "$results/$replace")"; }
+  for tool in "${tools[@]}"; do
     rm -rf "$work" && cp -a "$pristine" "$work"
     if [ $tool = run_batch ]; then
       kib=$(/usr/bin/time -f %M "$run_batch" --path "$work" --mask '*.txt' --search-file "$results/search" \
-        --replace-file "$results/replace" --case 2>&1 >/dev/null | tail -n 1)
+        --replace-file "$results/$replace" --case 2>&1 >/dev/null | tail -n 1)
     else
       kib=$(/usr/bin/time -f %M sd -s "$needle" "$replacement" "$work/$file" 2>&1 | tail -n 1)
     fi
-    echo "$scenario|$tool|$kib|$(stat -c %s "$pristine/$file")" >>"$results/memory"
+    larger=$(stat -c %s "$pristine/$file" "$work/$file" | sort -n | tail -n 1)
+    echo "$label|$tool|$kib|$larger" >>"$results/memory"
   done
   rm -rf "$work"
 }
@@ -188,6 +199,7 @@ if wanted s2; then
   scenario_heading s2 "$disk" "one 200 MB file, one occurrence near its end"
   mapfile -t rows < <(edit_rows "" "cat {W}/big.txt >/dev/null")
   rows+=("floor"$'\t'"read and write once"$'\t'"cat {W}/big.txt >{W}/big.new && mv {W}/big.new {W}/big.txt")
+  rows+=("floor"$'\t'"read and write once through one block"$'\t'"{RW} {W}/big.txt")
   bench_commands s2 "$disk" "${rows[@]}"
   peak_memory s2 "$disk" big.txt
   rm -rf "$disk/s2.pristine"
@@ -197,8 +209,12 @@ if wanted s3; then
   "$make_workload" s3 "$memory/s3.pristine" "$needle"
   scenario_heading s3 "$memory" "one 20 MB file, an occurrence every 100 bytes"
   mapfile -t rows < <(edit_rows "" "cat {W}/dense.txt >/dev/null")
+  # A longer replacement needs a second block; the goal holds it to the
+  # shorter one's time in the same run.
+  rows+=("extra"$'\t'"run_batch (longer replacement)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/longer --case")
   bench_commands s3 "$memory" "${rows[@]}"
   peak_memory s3 "$memory" dense.txt
+  peak_memory s3 "$memory" dense.txt longer
   rm -rf "$memory/s3.pristine"
 
   # The cost must grow linearly with the size and the number of occurrences.
@@ -229,6 +245,92 @@ if wanted s4; then
   rm -rf "$memory/s4.pristine"
 fi
 
+# Cold rows: the page cache is dropped after every fresh copy, so each run
+# reads its tree from the disk as a user's first run over it does. Dropping
+# the cache needs root; without it the rows are left out with a note.
+no_slower=1.05  # "no slower", within a cold disk's run-to-run spread
+if wanted cold; then
+  if [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
+    after_copy="sync && echo 3 >/proc/sys/vm/drop_caches"
+    absent_rows=(
+      "extra"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case"
+      "floor"$'\t'"grep -rc"$'\t'"grep -rc -F --include='*.txt' sandpipex {W} >{P}/grep.out || true"
+      "floor"$'\t'"rg -j1 -c"$'\t'"rg -j1 -c -F -g '*.txt' sandpipex {W} >{P}/rg.out || true"
+      "floor"$'\t'"rg -c"$'\t'"rg -c -F -g '*.txt' sandpipex {W} >{P}/rg.out || true")
+    "$make_workload" s1 "$disk/s1cold.pristine" "$needle"
+    scenario_heading s1cold "$disk" "S1 cold, a search text found nowhere; rg -c uses its default threads on $(nproc) cores"
+    bench_commands s1cold "$disk" "${absent_rows[@]}"
+    rm -rf "$disk/s1cold.pristine"
+
+    edit_cold_rows=(
+      "ours"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case"
+      "extra"$'\t'"run_batch --no-read-ahead"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case --no-read-ahead")
+    "$make_workload" s2 "$disk/s2cold.pristine" "$needle"
+    scenario_heading s2cold "$disk" "S2 cold"
+    bench_commands s2cold "$disk" "${edit_cold_rows[@]}" \
+      "floor"$'\t'"read and write once through one block"$'\t'"{RW} {W}/big.txt"
+
+    # S1's tree with four 50 MB files among the small ones, each the start
+    # of S2's file, so the search text is in small files only.
+    "$make_workload" s1 "$disk/mixedcold.pristine" "$needle"
+    for k in 0 1 2 3; do
+      head -c 50000000 "$disk/s2cold.pristine/big.txt" >"$disk/mixedcold.pristine/level1_$k/large_$k.txt"
+    done
+    rm -rf "$disk/s2cold.pristine"
+    scenario_heading mixedcold "$disk" "S1 with four 50 MB .txt files, cold"
+    bench_commands mixedcold "$disk" "${edit_cold_rows[@]}"
+    rm -rf "$disk/mixedcold.pristine"
+    unset after_copy
+  else
+    echo "Cold rows left out: dropping the page cache before every run needs root." >>"$report"
+    echo >>"$report"
+  fi
+fi
+
+# The Windows build under Wine: insert before at 1 M and at 10 M occurrences
+# of one-line files, so a block that grows by copying shows as more than ten
+# times the cost.
+if wanted wine; then
+  wine=/usr/lib/wine/wine64
+  if [ -x "$wine" ] && command -v x86_64-w64-mingw32-g++-posix >/dev/null; then
+    cmake -S . -B build-bench-windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake >/dev/null
+    cmake --build build-bench-windows --target run_batch
+    windows_path() { printf 'Z:%s' "${1//\//\\}"; }
+    (
+      export WINEPREFIX=$repo/build-bench-windows/wine-prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+      unset DISPLAY WAYLAND_DISPLAY
+      mkdir -p "$WINEPREFIX"
+      /usr/lib/wine/wineserver --persistent=60
+      "$wine" wineboot --init >/dev/null 2>&1
+      {
+        echo "### Windows build under Wine: insert before at every line of a file of \`$needle\` lines"
+        echo
+        echo "| occurrences | median s | runs | s per M occurrences |"
+        echo "|---:|---:|---:|---:|"
+      } >>"$report"
+      for millions in 1 10; do
+        pristine=$memory/wine$millions.pristine work=$memory/wine$millions.work
+        mkdir -p "$pristine"
+        awk -v n="${millions}000000" -v w="$needle" 'BEGIN { for (i = 0; i < n; i++) print w }' >"$pristine/lines.txt"
+        hyperfine --style basic --runs "$slow_runs" \
+          --prepare "rm -rf '$work' && cp -a '$pristine' '$work'" \
+          --export-csv "$results/wine.csv" -n "run_batch.exe $millions M" \
+          "$wine $repo/build-bench-windows/bench/run_batch.exe --path '$(windows_path "$work")' --mask '*.txt' --search-file '$(windows_path "$results/search")' --replace-file '$(windows_path "$results/replace")' --mode before --case"
+        IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/wine.csv")
+        printf 'wine\textra\trun_batch.exe %s M\t%s\n' "$millions" "$median" >>"$results/medians"
+        awk -v n="$millions" -v m="$median" -v r="$slow_runs" 'BEGIN { printf "| %d M | %.3f | %d | %.3f |\n", n, m, r, m / n }' >>"$report"
+        rm -rf "$pristine" "$work"
+      done
+      echo >>"$report"
+      /usr/lib/wine/wineserver --kill 2>/dev/null || true
+    )
+  else
+    echo "Wine row left out: Wine or the MinGW-w64 cross-compiler is missing." >>"$report"
+    echo >>"$report"
+  fi
+fi
+
 # One line per goal: our median over the reference, against the target.
 goal_line() {
   local what=$1 ours=$2 reference=$3 target=$4
@@ -251,13 +353,26 @@ for scenario in s1 s4; do
 done
 goal_line "S1 against grep -rc" "$(median_of s1 run_batch)" "$(median_of s1 "grep -rc")" 1.5
 goal_line "S2 against sd" "$(median_of s2 run_batch)" "$(median_of s2 sd)" 0.9
-goal_line "S2 against reading and writing the file once" "$(median_of s2 run_batch)" "$(median_of s2 "read and write once")" 1.1
+goal_line "S2 against reading and writing the file once through one block" "$(median_of s2 run_batch)" \
+  "$(median_of s2 "read and write once through one block")" 1.1
 goal_line "S3 against sd" "$(median_of s3 run_batch)" "$(median_of s3 sd)" 1.0
+goal_line "S3 replaced by a longer text against by a shorter one" \
+  "$(median_of s3 "run_batch (longer replacement)")" "$(median_of s3 run_batch)" 1.3
+
+# The cold rows and the Wine row, where they ran.
+goal_line "S1 cold, found nowhere, against grep -rc cold" "$(median_of s1cold run_batch)" "$(median_of s1cold "grep -rc")" 0.5
+goal_line "S1 cold, found nowhere, against rg cold ($(nproc) cores)" "$(median_of s1cold run_batch)" "$(median_of s1cold "rg -c")" 1.3
+goal_line "S2 cold against S2 cold without read-ahead" "$(median_of s2cold run_batch)" \
+  "$(median_of s2cold "run_batch --no-read-ahead")" "$no_slower"
+goal_line "mixed tree cold against mixed tree cold without read-ahead" "$(median_of mixedcold run_batch)" \
+  "$(median_of mixedcold "run_batch --no-read-ahead")" "$no_slower"
+goal_line "Windows build under Wine: 10 M insertions against 1 M" "$(median_of wine "run_batch.exe 10 M")" \
+  "$(median_of wine "run_batch.exe 1 M")" 12
 if [ -f "$results/memory" ]; then
   awk -F'|' '$2 == "run_batch" {
     limit = (2 * $4 + 4 * 1048576) / 1024
-    printf "| peak memory on %s: %d KiB of at most 2 × %d B + 4 MiB | | %.2f | ≤ 1.00 | %s |\n",
-      toupper($1), $3, $4, $3 / limit, ($3 <= limit ? "met" : "**missed**") }' "$results/memory" >>"$report"
+    printf "| peak memory on %s: %d KiB of at most 2 × %d B (the larger of the file and its edited content) + 4 MiB | | %.2f | ≤ 1.00 | %s |\n",
+      $1, $3, $4, $3 / limit, ($3 <= limit ? "met" : "**missed**") }' "$results/memory" >>"$report"
 fi
 echo >>"$report"
 
@@ -265,9 +380,9 @@ if [ -f "$results/memory" ]; then
   {
     echo "Peak resident memory (\`/usr/bin/time -f %M\`):"
     echo
-    echo "| workload | tool | largest file B | peak KiB |"
+    echo "| workload | tool | larger of file and edited content B | peak KiB |"
     echo "|---|---|---:|---:|"
-    awk -F'|' '{ printf "| %s | %s | %d | %d |\n", toupper($1), $2, $4, $3 }' "$results/memory"
+    awk -F'|' '{ printf "| %s | %s | %d | %d |\n", $1, $2, $4, $3 }' "$results/memory"
     echo
   } >>"$report"
 fi
@@ -281,8 +396,9 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, and {P} a folder beside the" \
-    "workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`) and absent (\`sandpipex\`, found nowhere)."
+  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, {RW} build-bench/bench/read_write_once," \
+    "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
+    "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere)."
   echo
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \

@@ -1,7 +1,10 @@
 // Feeds start_run exactly what the window would and prints what the window
 // would show: the caption line, then the text.
 //   run_batch --path P --mask M --search-file F [--replace-file G]
-//             [--mode replace|before|after] [--case]
+//             [--mode replace|before|after] [--case] [--no-read-ahead]
+// --no-read-ahead is the switch that will turn off reading the next files
+// ahead, so that a cold run can be compared with and without it; nothing
+// reads ahead yet, so for now it changes nothing.
 // Exits 0 after a report, 1 after a validation error, 2 on bad arguments.
 #include <cstdio>
 #include <cstring>
@@ -22,11 +25,12 @@ struct Arguments {
     const char* replace_file = nullptr;
     const char* mode = "replace";  // a fresh window has replace selected
     bool case_sensitive = false;
+    bool read_ahead = true;
 };
 
 int usage() {
     std::fputs("usage: run_batch --path P --mask M --search-file F [--replace-file G]\n"
-               "                 [--mode replace|before|after] [--case]\n",
+               "                 [--mode replace|before|after] [--case] [--no-read-ahead]\n",
                stderr);
     return kBadArguments;
 }
@@ -36,6 +40,10 @@ bool parse(int argc, char** argv, Arguments& arguments) {
         const std::string option = argv[i];
         if (option == "--case") {
             arguments.case_sensitive = true;
+            continue;
+        }
+        if (option == "--no-read-ahead") {
+            arguments.read_ahead = false;
             continue;
         }
         if (i + 1 >= argc) {
@@ -96,6 +104,7 @@ int main(int argc, char** argv) {
     const FormValues form{arguments.path,   arguments.mask,   search.c_str(),
                           search.size(),    replace.c_str(),  replace.size(),
                           mode == "replace", mode == "before", arguments.case_sensitive};
+    // FIXME: hand arguments.read_ahead to the platform's read-ahead once it exists.
     const RunOutcome outcome = start_run(form);
     std::printf("%s\n%s\n", outcome_caption(outcome), outcome.text.c_str());
     release_run_settings();

@@ -77,22 +77,16 @@ void erase(ContentBuffer& content, std::uint32_t position, std::uint32_t byte_co
     content.length = new_length;
 }
 
-bool append(ContentBuffer& content, const unsigned char* bytes, std::uint32_t byte_count) {
+bool create_block(ContentBuffer& content, std::uint32_t byte_count) {
     if (byte_count == 0) {
         return true;
     }
-    if (std::uint64_t{content.length} + byte_count > kLengthLimit) {
+    void* fresh = std::malloc(byte_count);
+    if (fresh == nullptr) {
         return false;
     }
-    // The new bytes are written at once, so zero-filling them first, as
-    // open_gap does, would only write every appended byte twice.
-    void* grown = std::realloc(content.block, content.length + byte_count);
-    if (grown == nullptr) {
-        return false;
-    }
-    content.block = static_cast<unsigned char*>(grown);
-    std::memcpy(content.block + content.length, bytes, byte_count);
-    content.length += byte_count;
+    content.block = static_cast<unsigned char*>(fresh);
+    content.length = byte_count;
     return true;
 }
 

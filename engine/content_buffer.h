@@ -21,10 +21,10 @@ bool open_gap(ContentBuffer& content, std::uint32_t position, std::uint32_t byte
 // changes nothing. Erasing the last byte releases the block.
 void erase(ContentBuffer& content, std::uint32_t position, std::uint32_t byte_count);
 
-// Appends `byte_count` bytes at the end, as `open_gap` at the length followed
-// by a copy would, so that appending never moves anything already held.
-// False, unchanged, as for `open_gap`.
-bool append(ContentBuffer& content, const unsigned char* bytes, std::uint32_t byte_count);
+// Gives an empty buffer a block of exactly `byte_count` bytes, not cleared,
+// for its owner to fill at once. False, holding nothing, when the memory cannot
+// be had.
+bool create_block(ContentBuffer& content, std::uint32_t byte_count);
 
 // Frees the block; the buffer is then empty.
 void release(ContentBuffer& content);

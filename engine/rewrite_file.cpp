@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/content_buffer.h"
@@ -30,112 +31,174 @@ void find_next(const ContentBuffer& content, std::uint32_t& position) {
     }
 }
 
-bool append_span(ContentBuffer& edited, const ContentBuffer& original, std::uint32_t from,
-                 std::uint32_t to) {
-    return append(edited, original.block + from, to - from);
-}
-
-bool append_replace_pattern(ContentBuffer& edited) {
-    return append(edited, reinterpret_cast<const unsigned char*>(run_settings.replace),
-                  run_settings.replace_length);
-}
-
-// Applies the edit mode at every occurrence in one pass: the untouched spans of
-// `original` and the replace pattern are appended to `edited`, so no byte is
-// ever moved twice. The occurrences are those that editing in place would find:
-// there, after each edit the search resumes where the bytes that followed the
+// The one occurrence loop: calls `visit(index, position)` for every occurrence
+// that editing in place would find, in order, and returns how many there are.
+// There, after each edit the search resumes where the bytes that followed the
 // occurrence now stand, and those bytes are the same as in the original, so
 // searching the original from just behind each occurrence meets the same ones.
-EditOutcome build_edited_content(const ContentBuffer& original, ContentBuffer& edited) {
-    const std::uint32_t search_length = run_settings.search_length;
-    std::uint32_t span_start = 0;  // first original byte not yet appended
+template <typename Visit>
+std::uint32_t for_each_occurrence(const ContentBuffer& content, Visit visit) {
+    std::uint32_t occurrences = 0;
     std::uint32_t position = 0;
-    bool found = false;
     for (;;) {
-        find_next(original, position);
-        if (position >= original.length) {
-            break;
+        find_next(content, position);
+        if (position >= content.length) {
+            return occurrences;
         }
-        found = true;
-        const std::uint32_t behind = position + search_length;
-        bool appended = true;
-        switch (run_settings.mode) {
-        case EditMode::Replace:
-            appended = append_span(edited, original, span_start, position) &&
-                       append_replace_pattern(edited);
-            span_start = behind;
-            break;
-        case EditMode::InsertBefore:
-            appended = append_span(edited, original, span_start, position) &&
-                       append_replace_pattern(edited);
-            span_start = position;
-            break;
-        case EditMode::InsertAfter:
-            appended = append_span(edited, original, span_start, behind) &&
-                       append_replace_pattern(edited);
-            span_start = behind;
-            break;
+        visit(occurrences, position);
+        ++occurrences;
+        position += run_settings.search_length;
+    }
+}
+
+// Where the bytes of the original resume after the occurrence at `position`,
+// and where those before it end: the occurrence stays in the insert modes, on
+// the side the replace pattern does not take.
+std::uint32_t span_after(std::uint32_t position) {
+    return run_settings.mode == EditMode::InsertBefore ? position
+                                                       : position + run_settings.search_length;
+}
+
+std::uint32_t span_before_end(std::uint32_t position) {
+    return run_settings.mode == EditMode::InsertAfter ? position + run_settings.search_length
+                                                      : position;
+}
+
+void move_bytes(unsigned char* to, const unsigned char* from, std::uint32_t byte_count) {
+    if (to != from && byte_count != 0) {
+        std::memmove(to, from, byte_count);
+    }
+}
+
+// Where a front-to-back edit has got to.
+struct ForwardEdit {
+    const unsigned char* source;
+    unsigned char* destination;
+    std::uint32_t span_start = 0;  // first source byte not yet copied
+    std::uint32_t written = 0;
+};
+
+void put_forward(ForwardEdit& edit, const unsigned char* bytes, std::uint32_t byte_count) {
+    move_bytes(edit.destination + edit.written, bytes, byte_count);
+    edit.written += byte_count;
+}
+
+void edit_forward(ForwardEdit& edit, std::uint32_t position) {
+    put_forward(edit, edit.source + edit.span_start, span_before_end(position) - edit.span_start);
+    put_forward(edit, reinterpret_cast<const unsigned char*>(run_settings.replace),
+                run_settings.replace_length);
+    edit.span_start = span_after(position);
+}
+
+// Writes the edited content front to back: the untouched spans of `source`
+// copied whole, the replace pattern between them. The destination may be the
+// source's own block when the edit never lengthens the content: every write
+// then ends at or before the end of the occurrence just handled, so the
+// search only ever reads bytes that were read from the file. Returns the
+// number of occurrences; with none, nothing is moved.
+std::uint32_t write_forward(const ContentBuffer& source, unsigned char* destination) {
+    ForwardEdit edit{source.block, destination};
+    const std::uint32_t occurrences =
+        for_each_occurrence(source, [&](std::uint32_t, std::uint32_t position) {
+            edit_forward(edit, position);
+        });
+    put_forward(edit, source.block + edit.span_start, source.length - edit.span_start);
+    return occurrences;
+}
+
+// Makes a lengthening edit within the block that was read: grown once at its
+// end, then filled from the back, each span moved once to its final place.
+// The write position stays ahead of every byte not yet moved, since the
+// growth still to come lies between them.
+bool write_backward(ContentBuffer& content, std::uint32_t edited_length,
+                    const std::uint32_t* positions, std::uint32_t occurrences) {
+    const std::uint32_t original_length = content.length;
+    if (!open_gap(content, original_length, edited_length - original_length)) {
+        return false;
+    }
+    std::uint32_t source_end = original_length;
+    std::uint32_t written_start = edited_length;
+    for (std::uint32_t index = occurrences; index-- > 0;) {
+        const std::uint32_t span_start = span_after(positions[index]);
+        written_start -= source_end - span_start;
+        move_bytes(content.block + written_start, content.block + span_start,
+                   source_end - span_start);
+        written_start -= run_settings.replace_length;
+        std::memcpy(content.block + written_start, run_settings.replace,
+                    run_settings.replace_length);
+        source_end = span_before_end(positions[index]);
+    }
+    return true;
+}
+
+// The length of `original_length` bytes once `occurrences` were edited.
+std::uint64_t edited_length(std::uint32_t original_length, std::uint32_t occurrences) {
+    std::uint64_t length = std::uint64_t{original_length} +
+                           std::uint64_t{occurrences} * run_settings.replace_length;
+    if (run_settings.mode == EditMode::Replace) {
+        length -= std::uint64_t{occurrences} * run_settings.search_length;
+    }
+    return length;
+}
+
+// As many occurrence positions as fit in 1 MiB are kept from the counting
+// pass; a file with more is edited into a second block in a second pass.
+constexpr std::uint32_t kKeptPositionsLimit = 1u << 18;
+
+// Counts the occurrences first, so the edited content is written once into a
+// block of exactly its size: growing a block at every edit copies it whole
+// each time on allocators that cannot grow in place, which made long runs of
+// insertions quadratic. When every position was kept, the block that was read
+// is grown and becomes the edited content, so no second block of the file's
+// size has to be faulted in.
+EditOutcome build_edited_content(ContentBuffer& original, ContentBuffer& edited) {
+    const std::uint32_t most = original.length / run_settings.search_length;
+    const std::uint32_t kept_limit = most < kKeptPositionsLimit ? most : kKeptPositionsLimit;
+    auto* kept = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kept_limit));
+    const std::uint32_t occurrences =
+        for_each_occurrence(original, [&](std::uint32_t index, std::uint32_t position) {
+            if (kept != nullptr && index < kept_limit) {
+                kept[index] = position;
+            }
+        });
+    const std::uint64_t length = edited_length(original.length, occurrences);
+    EditOutcome outcome = EditOutcome::Edited;
+    if (occurrences == 0) {
+        outcome = EditOutcome::NothingFound;
+    } else if (length > UINT32_MAX) {
+        outcome = EditOutcome::Failed;
+    } else if (kept != nullptr && occurrences <= kept_limit) {
+        if (write_backward(original, static_cast<std::uint32_t>(length), kept, occurrences)) {
+            edited = original;
+            original = ContentBuffer{};
+        } else {
+            outcome = EditOutcome::Failed;
         }
-        if (!appended) {
-            return EditOutcome::Failed;
-        }
-        position = behind;
+    } else if (create_block(edited, static_cast<std::uint32_t>(length))) {
+        write_forward(original, edited.block);
+    } else {
+        outcome = EditOutcome::Failed;
     }
-    if (!found) {
-        return EditOutcome::NothingFound;
-    }
-    if (!append_span(edited, original, span_start, original.length)) {
-        return EditOutcome::Failed;
-    }
-    return EditOutcome::Edited;
+    std::free(kept);
+    return outcome;
 }
 
 // Replacing by a text no longer than the search text never needs more room,
-// so the edited content is built over the original, left to right: each span
-// moves down and the replace pattern follows it, and every write ends at or
-// before the end of the occurrence just handled, so the search always reads
-// original bytes and meets the occurrences the second buffer would. A large
-// file then needs no second block of its size.
+// so the edited content is built over the original, and a large file needs no
+// second block of its size.
 bool edits_within_original() {
     return run_settings.mode == EditMode::Replace &&
            run_settings.replace_length <= run_settings.search_length;
 }
 
 EditOutcome edit_within_original(ContentBuffer& content) {
-    const std::uint32_t search_length = run_settings.search_length;
-    const std::uint32_t replace_length = run_settings.replace_length;
-    std::uint32_t written = 0;     // end of the edited content so far
-    std::uint32_t span_start = 0;  // first original byte not yet moved
-    std::uint32_t position = 0;
-    bool found = false;
-    for (;;) {
-        find_next(content, position);
-        if (position >= content.length) {
-            break;
-        }
-        found = true;
-        const std::uint32_t span_length = position - span_start;
-        if (written != span_start) {
-            std::memmove(content.block + written, content.block + span_start, span_length);
-        }
-        written += span_length;
-        if (replace_length != 0) {
-            std::memcpy(content.block + written, run_settings.replace, replace_length);
-        }
-        written += replace_length;
-        position += search_length;
-        span_start = position;
-    }
-    if (!found) {
+    const std::uint32_t occurrences = write_forward(content, content.block);
+    if (occurrences == 0) {
         return EditOutcome::NothingFound;
     }
-    const std::uint32_t tail_length = content.length - span_start;
-    if (written != span_start) {
-        std::memmove(content.block + written, content.block + span_start, tail_length);
-    }
-    written += tail_length;
     // Cut the block to the edited length.
-    erase(content, written, content.length - written);
+    const auto length = static_cast<std::uint32_t>(edited_length(content.length, occurrences));
+    erase(content, length, content.length - length);
     return EditOutcome::Edited;
 }
 

@@ -72,18 +72,6 @@ TEST(content_buffer, edits_as_described) {
     }
 }
 
-TEST(content_buffer, append_builds_content_and_erased_buffer_grows_again) {
-    ContentBuffer content = buffer_of("ab");
-    erase(content, 0, 2);
-    ASSERT_TRUE(append(content, reinterpret_cast<const unsigned char*>("xyz"), 3));
-    ASSERT_TRUE(append(content, nullptr, 0));
-    ASSERT_TRUE(append(content, reinterpret_cast<const unsigned char*>("!"), 1));
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(content.block), content.length), "xyz!");
-    release(content);
-    EXPECT_EQ(content.block, nullptr);
-    EXPECT_EQ(content.length, 0u);
-}
-
 TEST(content_buffer, refuses_growth_to_four_gibibytes_and_keeps_content) {
     // The length is only claimed: the refusal must come before any memory
     // is asked for or any byte moved.

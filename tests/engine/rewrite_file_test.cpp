@@ -59,6 +59,35 @@ TEST(rewrite_file, edits_as_the_examples_say) {
     }
 }
 
+std::string repeated(const std::string& unit, std::size_t times) {
+    std::string text;
+    text.reserve(unit.size() * times);
+    for (std::size_t i = 0; i < times; ++i) {
+        text += unit;
+    }
+    return text;
+}
+
+// More occurrences than the rewriter keeps positions for, so the edit is
+// written by a second pass into a second block.
+TEST(rewrite_file, edits_files_with_very_many_occurrences) {
+    constexpr std::size_t kLines = 300000;
+    const RewriteCase cases[] = {
+        {"longer replacement", "ab", "xyz", Replace, true, "", repeated("xyz\n", kLines), true},
+        {"insert before", "ab", "[", InsertBefore, true, "", repeated("[ab\n", kLines), true},
+        {"insert after", "AB", "]", InsertAfter, false, "", repeated("ab]\n", kLines), true},
+    };
+    TempFolder folder;
+    for (const RewriteCase& each : cases) {
+        SCOPED_TRACE(each.shows);
+        write_bytes(folder / "many.txt", repeated("ab\n", kLines));
+        start_test_run(each.search, each.replace, each.mode, each.case_sensitive);
+        rewrite_named(folder, "many.txt");
+        EXPECT_TRUE(read_bytes(folder / "many.txt") == each.after);
+        EXPECT_EQ(run_statistics.files_changed, 1u);
+    }
+}
+
 TEST(rewrite_file, reads_the_whole_file_whatever_the_listing_said) {
     TempFolder folder;
     write_bytes(folder / "grown.txt", "abc abc abc");
@@ -163,8 +192,10 @@ TEST(rewrite_file, writes_what_editing_in_place_would_write) {
         start_test_run(search, replace, mode, case_sensitive);
 
         ContentBuffer model;
-        append(model, reinterpret_cast<const unsigned char*>(before.data()),
-               static_cast<std::uint32_t>(before.size()));
+        open_gap(model, 0, static_cast<std::uint32_t>(before.size()));
+        if (!before.empty()) {
+            std::memcpy(model.block, before.data(), before.size());
+        }
         const bool changed = edit_in_place(model);
         const std::string expected(reinterpret_cast<const char*>(model.block), model.length);
         release(model);
