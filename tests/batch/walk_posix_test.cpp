@@ -87,14 +87,16 @@ TEST(folder_walk_posix, hands_over_a_file_reached_under_several_names_once) {
     EXPECT_EQ(walked_below(tree.folder(), "hard.*").size(), 1u);
 }
 
-// As Windows lists them: a link that leads nowhere is a file, which the
-// rewriter will fail to open.
-TEST(folder_walk_posix, hands_over_a_link_that_leads_nowhere_as_a_file) {
+// As Windows lists them: a link that leads nowhere is a file, which fails
+// to open.
+TEST(folder_walk_posix, counts_a_link_that_leads_nowhere_as_a_file_it_cannot_open) {
     TempTree tree;
     link_at(tree, "missing.txt", "dangling.txt");
     link_at(tree, "loop.txt", "loop.txt");
 
-    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{"dangling.txt", "loop.txt"}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), Paths{});
+    EXPECT_EQ(run_statistics.files_by_mask, 2u);
+    EXPECT_EQ(run_statistics.io_errors, 2u);
 }
 
 TEST(folder_walk_posix, skips_fifos_sockets_and_devices) {
@@ -197,9 +199,9 @@ TEST_F(deep_tree, counts_entries_whose_path_does_not_fit) {
     start_recording();
     walk_folder(tree.folder().c_str(), "*.txt");
     ASSERT_EQ(handed_over.size(), 2u);
-    for (const HandedOver& file : handed_over) {
-        EXPECT_EQ(file.path.compare(0, deepest.size(), deepest), 0);
-        EXPECT_LT(file.path.size(), kPathLimit);
+    for (const std::string& path : handed_over) {
+        EXPECT_EQ(path.compare(0, deepest.size(), deepest), 0);
+        EXPECT_LT(path.size(), kPathLimit);
     }
     EXPECT_EQ(run_statistics.files_by_mask, 3u);
     EXPECT_EQ(run_statistics.io_errors, 2u);
