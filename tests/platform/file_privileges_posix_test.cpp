@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 #include "posix_test_support.h"
 
 namespace {
@@ -34,9 +34,7 @@ TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     if (!child.ran) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
-    EXPECT_EQ(child.statistics.files_by_mask, 2u);
-    EXPECT_EQ(child.statistics.io_errors, 2u);
-    EXPECT_EQ(child.statistics.files_changed, 0u);
+    expect_child_counts(child, 2, 0, 2);
     EXPECT_EQ(read_bytes(folder / "secret.txt"), "abc");
     EXPECT_EQ(read_bytes(folder / "locked.txt"), "abc");
 }
@@ -74,8 +72,7 @@ TEST(file_privileges, file_that_cannot_be_replaced_is_written_in_place) {
         if (!child.ran) {
             GTEST_SKIP() << "cannot drop privileges here";
         }
-        EXPECT_EQ(child.statistics.files_changed, 1u);
-        EXPECT_EQ(child.statistics.io_errors, 0u);
+        expect_child_counts(child, 1, 1, 0);
         EXPECT_EQ(read_bytes(folder / "shared.txt"), "x x");
         const struct stat new_status = status_of(folder / "shared.txt");
         EXPECT_TRUE(same_inode(new_status, old_status));
