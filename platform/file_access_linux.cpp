@@ -260,9 +260,32 @@ void release_interrupts(const sigset_t& previous) {
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
-Replaced replace_open_original(const OpenedFile& file, int original_fd,
-                               const struct stat& original, const unsigned char* data,
-                               std::uint32_t length, FileIdentity& identity_after) {
+// Rewrites the file in place through a descriptor opened for writing, which
+// must still be the file as it was opened for reading.
+Replaced rewrite_opened_in_place(const OpenedFile& file, const struct stat& original,
+                                 const unsigned char* data, std::uint32_t length) {
+    const int fd = ::openat(static_cast<int>(file.folder), file.name.c_str(),
+                            O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return Replaced::Failed;
+    }
+    struct stat now;
+    const bool written = ::fstat(fd, &now) == 0 && matches(now, file.as_opened) &&
+                         rewrite_in_place(fd, original, data, length);
+    // Written in place, the file's close reports a write that failed late.
+    const bool closed = ::close(fd) == 0;
+    return written && closed ? Replaced::Done : Replaced::Failed;
+}
+
+// Asks, without opening the file for writing (which on an overlay mount
+// would copy it up into a new file), whether this user may write it.
+bool may_write(int folder, const char* name) {
+    return ::faccessat(folder, name, W_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+Replaced replace_unchanged_file(const OpenedFile& file, const struct stat& original,
+                                const unsigned char* data, std::uint32_t length,
+                                FileIdentity& identity_after) {
     identity_after = identity_of(original);
     // A rename would split a file with several names into two; in an
     // append-only folder the temporary's name could never be removed.
@@ -270,8 +293,7 @@ Replaced replace_open_original(const OpenedFile& file, int original_fd,
                             ? Replaced::CannotReplace
                             : replace_by_rename(file, original, data, length, identity_after);
     if (replaced == Replaced::CannotReplace) {
-        replaced = rewrite_in_place(original_fd, original, data, length) ? Replaced::Done
-                                                                          : Replaced::Failed;
+        replaced = rewrite_opened_in_place(file, original, data, length);
     }
     return replaced;
 }
@@ -341,29 +363,18 @@ bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint3
                          FileIdentity& identity_after) {
     let_size_limit_fail_writes();
     const int folder = static_cast<int>(file.folder);
-    if (!name_is_as_opened(folder, file.name.c_str(), &file.as_opened)) {
-        return false;
-    }
-    // Opening for writing asks the system whether this user may write it.
-    const int fd = ::openat(folder, file.name.c_str(),
-                            O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) {
-        return false;
-    }
     struct stat original;
     // A file without any write bit is read-only for everyone, root included.
-    if (::fstat(fd, &original) != 0 || !matches(original, file.as_opened) ||
-        !has_write_bit(original)) {
-        ::close(fd);
+    if (!name_is_as_opened(folder, file.name.c_str(), &file.as_opened) ||
+        ::fstat(static_cast<int>(file.handle), &original) != 0 ||
+        !matches(original, file.as_opened) || !has_write_bit(original) ||
+        !may_write(folder, file.name.c_str())) {
         return false;
     }
     const sigset_t previous = hold_interrupts();
-    const Replaced replaced =
-        replace_open_original(file, fd, original, data, length, identity_after);
-    // Written in place, the file's close reports a write that failed late.
-    const bool closed = ::close(fd) == 0;
+    const Replaced replaced = replace_unchanged_file(file, original, data, length, identity_after);
     release_interrupts(previous);
-    return replaced == Replaced::Done && closed;
+    return replaced == Replaced::Done;
 }
 
 void close_file(OpenedFile& file) {

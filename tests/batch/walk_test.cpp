@@ -127,3 +127,14 @@ TEST(folder_walk, counts_nothing_for_a_chosen_folder_it_cannot_list) {
         EXPECT_EQ(run_statistics.io_errors, 0u);
     }
 }
+
+// A temporary left beside a file by a run that was killed is never a file
+// to edit, whatever the mask; a name that only looks alike is.
+TEST(folder_walk, never_hands_over_a_temporary_of_its_own) {
+    TempTree tree;
+    tree.write("a.txt", "x");
+    tree.write(".tessaline-0123456789ab.tmp", "x");
+    tree.write(".tessaline-notes.txt", "x");
+    EXPECT_EQ(walked_below(tree.folder(), "*.*"), (Paths{".tessaline-notes.txt", "a.txt"}));
+    EXPECT_EQ(run_statistics.files_by_mask, 2u);
+}

@@ -81,4 +81,35 @@ TEST(file_privileges, file_that_cannot_be_replaced_is_written_in_place) {
     }
 }
 
+// Without CAP_DAC_READ_SEARCH the unnamed replacement is named through
+// /proc; 'nobody' editing its own file still gets it replaced, not written
+// over.
+TEST(file_privileges, own_file_of_an_ordinary_user_is_replaced_by_rename) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to hand a folder to 'nobody'";
+    }
+    TempFolder folder;
+    write_bytes(folder / "own.txt", "abc abc");
+    ASSERT_EQ(::chown(folder.path().c_str(), 65534, 65534), 0);
+    ASSERT_EQ(::chown((folder / "own.txt").c_str(), 65534, 65534), 0);
+    const struct stat old_status = status_of(folder / "own.txt");
+    const ChildRun child = run_in_child([&] {
+        if (!drop_to_nobody()) {
+            return false;
+        }
+        start_test_run("abc", "x", EditMode::Replace, true);
+        rewrite_named(folder, "own.txt");
+        return true;
+    });
+    if (!child.ran) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    expect_child_counts(child, 1, 1, 0);
+    EXPECT_EQ(read_bytes(folder / "own.txt"), "x x");
+    const struct stat new_status = status_of(folder / "own.txt");
+    EXPECT_FALSE(same_inode(new_status, old_status));
+    EXPECT_EQ(new_status.st_uid, 65534u);
+    EXPECT_EQ(names_in(folder.path()), (Names{"own.txt"}));
+}
+
 }  // namespace
