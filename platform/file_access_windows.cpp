@@ -9,7 +9,7 @@
 #include "platform/file_identity_windows.h"
 #include "platform/read_block.h"
 #include "platform/temporary_name.h"
-#include "platform/write_faults.h"
+#include "platform/write_some_windows.h"
 
 namespace {
 
@@ -47,31 +47,6 @@ private:
 // A file on a disk, as opposed to a console, printer port or pipe that a
 // name such as "CON" or "LPT1" opens.
 bool is_disk_file(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
-
-// ---- fault injection --------------------------------------------------------
-
-std::uint64_t writable_bytes_left = UINT64_MAX;
-
-// WriteFile, except that a test may make it fail part way as a full disk does.
-bool write_some(HANDLE file, const unsigned char* data, DWORD length, DWORD& written) {
-    written = 0;
-    if (writable_bytes_left < length) {
-        DWORD allowed = static_cast<DWORD>(writable_bytes_left);
-        if (allowed > 0 && !::WriteFile(file, data, allowed, &written, nullptr)) {
-            return false;
-        }
-        writable_bytes_left -= written;
-        ::SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
-    if (!::WriteFile(file, data, length, &written, nullptr)) {
-        return false;
-    }
-    if (writable_bytes_left != UINT64_MAX) {
-        writable_bytes_left -= written;
-    }
-    return true;
-}
 
 // ---- writing ----------------------------------------------------------------
 
@@ -215,10 +190,6 @@ HANDLE open_for_writing(const char* path, DWORD extra_access) {
 }
 
 }  // namespace
-
-void fail_writes_after(std::uint64_t byte_count) { writable_bytes_left = byte_count; }
-
-void stop_failing_writes() { writable_bytes_left = UINT64_MAX; }
 
 std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t room) {
     const DWORD request = room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/file_access.h"
-#include "platform/write_faults.h"
+#include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/rewrite.h"
-#include "platform/write_faults.h"
+#include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 
 namespace {
