@@ -35,11 +35,11 @@ VisitedThisRun visited;
 // Every folder from the chosen one down to the one being listed. Entries are
 // opened relative to their folder, so the walk stays in the folders it
 // entered whatever is renamed above them. Below the first levels only every
-// hundredth folder keeps its descriptor, so a tree thousands of levels deep
+// 32nd folder keeps its descriptor, so a tree thousands of levels deep
 // does not run out of them; a folder given up is opened again by name from
 // the nearest open one above when the walk comes back to it.
-constexpr std::size_t kAlwaysOpenLevels = 100;
-constexpr std::size_t kOpenEvery = 100;
+constexpr std::size_t kAlwaysOpenLevels = 32;
+constexpr std::size_t kOpenEvery = 32;
 
 struct Level {
     OpenFolder folder;  // handle closed while given up; path and identity kept

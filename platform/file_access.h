@@ -40,6 +40,8 @@ bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_
 // exactly `data`, or the name is left with what it has now and false is
 // returned; no temporary file is left behind. A file without any write
 // permission is refused. Interrupting signals wait until the file is whole.
+// Where the system lets nobody replace a file held open, the read handle is
+// closed first.
 // `identity_after` receives the identity the content has afterwards.
 bool replace_opened_file(OpenedFile& file, const unsigned char* data,
                          std::uint32_t length, FileIdentity& identity_after);

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "batch/run.h"
 #include "recording_rewriter.h"
 #include "temp_tree.h"
+#include "tests/platform/posix_test_support.h"
 
 namespace {
 
@@ -205,4 +207,27 @@ TEST_F(deep_tree, counts_entries_whose_path_does_not_fit) {
     }
     EXPECT_EQ(run_statistics.files_by_mask, 3u);
     EXPECT_EQ(run_statistics.io_errors, 2u);
+}
+
+// Each folder is entered through a descriptor of its own, but a deep tree
+// keeps only a bounded number open: 300 levels are walked within 64, coming
+// back up to every level for the files listed after its sub-folder.
+TEST(folder_walk_posix, walks_a_tree_deeper_than_the_descriptors_it_may_hold) {
+    TempTree tree;
+    std::string level;
+    for (int depth = 0; depth < 300; ++depth) {
+        level += "d/";
+        tree.write(level + "a.txt", "x");
+        tree.write(level + "z.txt", "x");
+    }
+    const ChildRun child = run_in_child([&] {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return false;
+        }
+        start_recording();
+        walk_folder(tree.folder().c_str(), "*.txt");
+        return true;
+    });
+    expect_child_counts(child, 600, 0, 0);
 }
