@@ -1,4 +1,5 @@
 #include <cstring>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -20,11 +21,10 @@ struct IdentityEqual {
 
 using IdentitySet = std::unordered_set<FileIdentity, IdentityHash, IdentityEqual>;
 
-// What this run has handled already. Links and hard links lead to the same
-// folder or file under other names, and a folder linked into itself would
-// never end; so each is entered or rewritten at most once per run, and a
-// repeat is not counted again. Entries of unknown identity cannot be matched
-// up and are taken as they come.
+// What this run has handled already, by the identities of the opened folders
+// and files. Links and hard links lead to the same folder or file under other
+// names, and a folder linked into itself would never end; so each is entered
+// or rewritten at most once per run, and a repeat is not counted again.
 struct VisitedThisRun {
     IdentitySet folders;
     IdentitySet files;
@@ -32,15 +32,32 @@ struct VisitedThisRun {
 
 VisitedThisRun visited;
 
-// One path buffer for the whole walk: the folder being worked on, extended by
-// an entry's name while that entry is handled.
+// Every folder from the chosen one down to the one being listed. Entries are
+// opened relative to their folder, so the walk stays in the folders it
+// entered whatever is renamed above them. Below the first levels only every
+// 32nd folder keeps its descriptor, so a tree thousands of levels deep
+// does not run out of them; a folder given up is opened again by name from
+// the nearest open one above when the walk comes back to it.
+constexpr std::size_t kAlwaysOpenLevels = 32;
+constexpr std::size_t kOpenEvery = 32;
+
+struct Level {
+    OpenFolder folder;  // handle closed while given up; path and identity kept
+    std::string name;   // as listed in the level above
+};
+
 struct WalkContext {
-    char path[kPathLimit];
+    std::vector<Level> levels;
     const char* mask;
 };
 
-// True the first time this run meets `identity`, which it then remembers;
-// always true for an unknown identity.
+bool keeps_open(std::size_t depth) {
+    return depth < kAlwaysOpenLevels || depth % kOpenEvery == 0;
+}
+
+bool is_open(const OpenFolder& folder) { return folder.handle >= 0; }
+
+// True the first time this run meets `identity`, which it then remembers.
 bool first_meeting(IdentitySet& set, const FileIdentity& identity) {
     return !identity.known || set.insert(identity).second;
 }
@@ -54,56 +71,101 @@ void remember(IdentitySet& set, const FileIdentity& identity) {
 // A path of `length` bytes fits when its terminator does too.
 bool fits(std::size_t length) { return length < kPathLimit; }
 
-bool walk_listed_folder(WalkContext& walk, std::size_t length);
+// Opens the deepest level again from the nearest open level above it; false
+// when its names no longer lead to the folder the walk was in.
+bool reopen_deepest(WalkContext& walk) {
+    std::size_t from = walk.levels.size() - 1;
+    while (!is_open(walk.levels[from].folder)) {
+        --from;  // the chosen folder always stays open
+    }
+    OpenFolder reached;
+    for (std::size_t depth = from + 1; depth < walk.levels.size(); ++depth) {
+        OpenFolder next;
+        const OpenFolder& above = depth == from + 1 ? walk.levels[from].folder : reached;
+        const bool opened = open_sub_folder(above, walk.levels[depth].name.c_str(), next);
+        close_folder(reached);
+        if (!opened) {
+            return false;
+        }
+        reached = next;
+    }
+    Level& deepest = walk.levels.back();
+    if (!same_file(reached.identity, deepest.folder.identity)) {
+        close_folder(reached);
+        return false;
+    }
+    deepest.folder.handle = reached.handle;
+    return true;
+}
 
-void handle_file(WalkContext& walk, std::size_t length, const ListingRecord& entry) {
-    if (match_mask(entry.name.c_str(), walk.mask) != 1) {
+bool walk_listed_folder(WalkContext& walk);
+
+void handle_file(WalkContext& walk, const ListingRecord& entry) {
+    // A temporary left by a run that was killed is ours, not the user's.
+    if (is_temporary_name(entry.name.c_str()) || match_mask(entry.name.c_str(), walk.mask) != 1) {
         return;
     }
-    if (!first_meeting(visited.files, entry.identity)) {
+    const OpenFolder& here = walk.levels.back().folder;
+    OpenedFile file;
+    if (!fits(here.path.size() + entry.name.size()) ||
+        !open_file(here, entry.name.c_str(), file)) {
+        count_file(FileOutcome::Failed);
         return;
     }
-    if (!fits(length + entry.name.size())) {
-        ++run_statistics.files_by_mask;
-        ++run_statistics.io_errors;
+    if (!first_meeting(visited.files, file.as_opened.identity)) {
+        close_file(file);
         return;
     }
     // A file replaced by a new one gets a new identity, under which the rest
     // of the walk may meet it again (through a link, or listed anew).
-    remember(visited.files, rewrite_file(walk.path, entry.name.c_str(), entry));
+    remember(visited.files, rewrite_file(file));
 }
 
-void handle_folder(WalkContext& walk, std::size_t length, const ListingRecord& entry) {
-    if (entry.name[0] == '.' || !first_meeting(visited.folders, entry.identity)) {
+// A sub-folder that cannot be opened or read, or a link to one that is
+// refused, counts one io_error, so that the report does not claim a clean run.
+void handle_folder(WalkContext& walk, const ListingRecord& entry) {
+    if (entry.name[0] == '.') {
         return;
     }
-    const std::size_t sub_length = length + entry.name.size() + 1;
-    if (!fits(sub_length)) {
+    const std::size_t depth = walk.levels.size() - 1;
+    OpenFolder sub;
+    if (!fits(walk.levels[depth].folder.path.size() + entry.name.size() + 1) ||
+        !open_sub_folder(walk.levels[depth].folder, entry.name.c_str(), sub)) {
         ++run_statistics.io_errors;
         return;
     }
-    std::memcpy(walk.path + length, entry.name.data(), entry.name.size());
-    walk.path[sub_length - 1] = kPathSeparator;
-    walk.path[sub_length] = '\0';
-    // A sub-folder that cannot be read would otherwise leave a report that
-    // claims a clean run.
-    if (!walk_listed_folder(walk, sub_length)) {
+    if (!first_meeting(visited.folders, sub.identity)) {
+        close_folder(sub);
+        return;
+    }
+    walk.levels.push_back({sub, entry.name});
+    if (!keeps_open(depth)) {
+        close_folder(walk.levels[depth].folder);
+    }
+    if (!walk_listed_folder(walk)) {
         ++run_statistics.io_errors;
     }
-    walk.path[length] = '\0';
+    close_folder(walk.levels.back().folder);
+    walk.levels.pop_back();
 }
 
 // Reads the whole listing before working on it, so files the run itself
 // creates or renames in this folder are never handed out as new entries.
-bool walk_listed_folder(WalkContext& walk, std::size_t length) {
+bool walk_listed_folder(WalkContext& walk) {
     std::vector<ListingRecord> entries;
-    if (!list_folder(walk.path, entries)) {
+    if (!list_folder(walk.levels.back().folder, entries)) {
         return false;
     }
     for (const ListingRecord& entry : entries) {
+        // Back from a sub-folder that gave up this folder's descriptor. If it
+        // cannot be had again, the rest of the folder is lost: one io_error.
+        if (!is_open(walk.levels.back().folder) && !reopen_deepest(walk)) {
+            ++run_statistics.io_errors;
+            return true;
+        }
         switch (entry.kind) {
-            case EntryKind::File: handle_file(walk, length, entry); break;
-            case EntryKind::Folder: handle_folder(walk, length, entry); break;
+            case EntryKind::File: handle_file(walk, entry); break;
+            case EntryKind::Folder: handle_folder(walk, entry); break;
             case EntryKind::Other: break;  // opening a FIFO or device could block the run
         }
     }
@@ -117,13 +179,14 @@ void walk_folder(const char* folder, const char* mask) {
     visited.files.clear();
     WalkContext walk;
     walk.mask = mask;
-    const std::size_t length = std::strlen(folder);
+    OpenFolder chosen;
     // The chosen folder counts nothing when it does not fit or cannot be
     // listed: the report then reads 0, 0, 0.
-    if (fits(length)) {
-        std::memcpy(walk.path, folder, length + 1);
-        remember(visited.folders, folder_identity(folder));
-        walk_listed_folder(walk, length);
+    if (fits(std::strlen(folder)) && open_chosen_folder(folder, chosen)) {
+        remember(visited.folders, chosen.identity);
+        walk.levels.push_back({chosen, std::string()});
+        walk_listed_folder(walk);
+        close_folder(walk.levels.front().folder);
     }
     visited.folders.clear();
     visited.files.clear();

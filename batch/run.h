@@ -41,9 +41,12 @@ std::uint8_t match_mask(const char* file_name, const char* mask);
 
 // Rewrites every file below `folder` (ending with the separator) whose name
 // passes `mask`, depth first, skipping folders whose names begin with '.'.
-// Each folder and each file is taken at most once per call, whatever links
-// lead to it. A sub-folder that cannot be listed, or an entry whose path does
-// not fit, counts in io_errors; a `folder` that cannot be listed counts nothing.
+// Each folder and each file is taken at most once per call, by the identity
+// of what was opened, whatever links lead to it; a link is followed only when
+// its owner is the user or the owner of its target. A sub-folder that cannot
+// be opened or listed (a refused link to one included), or an entry whose
+// path does not fit, counts in io_errors; a `folder` that cannot be listed
+// counts nothing. A temporary file of the program's own is never taken.
 void walk_folder(const char* folder, const char* mask);
 
 // "Files by mask:N\nFiles changed:N\nErors I/O:N"

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/folder_listing.h"
+#include "platform/file_access.h"
 #include "platform/paths.h"
 
 // What is done at each occurrence of the search pattern.
@@ -41,14 +41,18 @@ struct RunStatistics {
 extern RunSettings run_settings;
 extern RunStatistics run_statistics;
 
-// Counts the file in files_by_mask, reads `folder` + `file_name` whole, edits
-// every occurrence per run_settings and writes the file back when at least one
-// was found (files_changed), or counts io_errors and leaves the file as it was.
-// The file is read to its end: the size in `record` is not relied on. A file
-// that is not a regular file, is 4 GiB or more, would grow to 4 GiB, does not
-// fit in memory, or has no write permission when it must be written, is an
-// I/O error and stays untouched.
-// Returns the identity the file has afterwards (a rewrite may give it a new
-// one), or an unknown identity when it could not be read.
-FileIdentity rewrite_file(const char* folder, const char* file_name,
-                          const ListingRecord& record);
+// How one matched file went, for the counters.
+enum class FileOutcome : std::uint8_t { Unchanged, Changed, Failed };
+
+// The one place a matched file is counted: in files_by_mask, and in
+// files_changed or io_errors as it went.
+void count_file(FileOutcome outcome);
+
+// Reads the opened file whole, edits every occurrence per run_settings and
+// replaces the file's content when at least one was found, then closes it
+// and counts it. A file that is 4 GiB or more, would grow to 4 GiB, does not
+// fit in memory, has no write permission when it must be written, or was
+// changed by someone else since it was opened, is an I/O error and stays as
+// it is now. Returns the identity the file has afterwards (a rewrite may give
+// it a new one).
+FileIdentity rewrite_file(OpenedFile& file);

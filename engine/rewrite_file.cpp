@@ -10,18 +10,6 @@ namespace {
 
 enum class EditOutcome : std::uint8_t { NothingFound, Edited, Failed };
 
-// Joins folder and name into `path`; false when they do not fit.
-bool join_path(const char* folder, const char* file_name, char (&path)[kPathLimit]) {
-    const std::size_t folder_length = std::strlen(folder);
-    const std::size_t name_length = std::strlen(file_name);
-    if (folder_length + name_length >= kPathLimit) {
-        return false;
-    }
-    std::memcpy(path, folder, folder_length);
-    std::memcpy(path + folder_length, file_name, name_length + 1);
-    return true;
-}
-
 void find_next(const ContentBuffer& content, std::uint32_t& position) {
     const auto* pattern = reinterpret_cast<const unsigned char*>(run_settings.search);
     if (run_settings.case_sensitive == 1) {
@@ -202,17 +190,12 @@ EditOutcome edit_within_original(ContentBuffer& content) {
     return EditOutcome::Edited;
 }
 
-}  // namespace
-
-FileIdentity rewrite_file(const char* folder, const char* file_name, const ListingRecord&) {
-    ++run_statistics.files_by_mask;
-    char path[kPathLimit];
-    FileContent read;
-    if (!join_path(folder, file_name, path) || !read_whole_file(path, read)) {
-        ++run_statistics.io_errors;
-        return {};
+// Reads, edits and, when something was found, replaces the file's content.
+FileOutcome edit_file(OpenedFile& file, FileIdentity& identity) {
+    ContentBuffer original;
+    if (!read_opened_file(file, original.block, original.length)) {
+        return FileOutcome::Failed;
     }
-    ContentBuffer original{read.data, read.length};
     ContentBuffer edited;
     EditOutcome outcome;
     if (edits_within_original()) {
@@ -222,16 +205,26 @@ FileIdentity rewrite_file(const char* folder, const char* file_name, const Listi
         outcome = build_edited_content(original, edited);
         release(original);
     }
-
-    FileIdentity identity = read.identity;
+    FileOutcome counted = FileOutcome::Unchanged;
     if (outcome == EditOutcome::Edited &&
-        replace_file_content(path, edited.block, edited.length, identity)) {
-        ++run_statistics.files_changed;
+        replace_opened_file(file, edited.block, edited.length, identity)) {
+        counted = FileOutcome::Changed;
     } else if (outcome != EditOutcome::NothingFound) {
-        // Out of memory, too long, or the write failed: the file is as it was.
-        identity = read.identity;
-        ++run_statistics.io_errors;
+        // Out of memory, too long, changed meanwhile, or the write failed: the
+        // file is as it is now.
+        identity = file.as_opened.identity;
+        counted = FileOutcome::Failed;
     }
     release(edited);
+    return counted;
+}
+
+}  // namespace
+
+FileIdentity rewrite_file(OpenedFile& file) {
+    FileIdentity identity = file.as_opened.identity;
+    const FileOutcome outcome = edit_file(file, identity);
+    close_file(file);
+    count_file(outcome);
     return identity;
 }

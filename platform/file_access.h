@@ -1,23 +1,49 @@
 #pragma once
-// Reading a whole file and replacing its content without risking it.
+// Opening a file, reading it whole and replacing its content without risking
+// it, as three steps: a file can be opened well before it is read.
 #include <cstdint>
+#include <string>
 
 #include "platform/folder_listing.h"
 
-struct FileContent {
-    unsigned char* data = nullptr;  // malloc'd, exactly `length` bytes; null when empty
-    std::uint32_t length = 0;
-    FileIdentity identity;          // of the file that was read
+// What the file was when it was opened; a later look that finds anything
+// else means another program has changed, replaced or removed it since.
+struct FileStamp {
+    FileIdentity identity;
+    std::uint64_t size = 0;
+    std::int64_t modified = 0;  // nanoseconds
+    std::int64_t changed = 0;   // nanoseconds; 0 where the system keeps none
 };
 
-// Reads the regular file at `path` to its end, whatever size it had when it
-// was listed. Fails, holding nothing, when the file cannot be opened, is not a
-// regular file (never blocks on a FIFO), is 4 GiB or larger, or memory runs out.
-bool read_whole_file(const char* path, FileContent& content);
+struct OpenedFile {
+    std::intptr_t handle = -1;  // open for reading
+    std::intptr_t folder = -1;  // the folder that really holds it (a link's target's)
+    bool owns_folder = false;
+    std::string name;           // its name in `folder`, or its full path where
+                                // names are not opened relative to folders
+    std::string path;           // as the walk reached it: folder path + listed name
+    FileStamp as_opened;
+};
 
-// Puts `data` in place of the file's content. Either the file then holds
-// exactly `data`, or it is left byte for byte as it was and false is returned;
-// no temporary file is left behind. A file without any write permission is
-// refused. `identity_after` receives the file's identity once it is done.
-bool replace_file_content(const char* path, const unsigned char* data,
-                          std::uint32_t length, FileIdentity& identity_after);
+// Opens the regular file `name` of `folder` for reading. A symbolic link is
+// followed by the same owner rule as open_sub_folder. Fails, holding nothing,
+// for anything but a regular file (never blocks on a FIFO) and for a refused
+// link.
+bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
+
+// Reads the opened file to its end, whatever size it had when it was listed
+// or opened. Fails, holding nothing, at 4 GiB or when memory runs out.
+bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length);
+
+// Puts `data` in place of the opened file's content, only while its name
+// still leads to the file as it was opened. Either the file then holds
+// exactly `data`, or the name is left with what it has now and false is
+// returned; no temporary file is left behind. A file without any write
+// permission is refused. Interrupting signals wait until the file is whole.
+// Where the system lets nobody replace a file held open, the read handle is
+// closed first.
+// `identity_after` receives the identity the content has afterwards.
+bool replace_opened_file(OpenedFile& file, const unsigned char* data,
+                         std::uint32_t length, FileIdentity& identity_after);
+
+void close_file(OpenedFile& file);

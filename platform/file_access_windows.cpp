@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/file_identity_windows.h"
 #include "platform/read_block.h"
-#include "platform/write_faults.h"
+#include "platform/temporary_name.h"
+#include "platform/write_some_windows.h"
 
 namespace {
-
-constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 // Rewriting a hidden or system file in place would fail or give it normal
 // attributes, and a read-only file stays as it is for everyone.
@@ -28,6 +28,11 @@ public:
     bool valid() const { return handle_ != INVALID_HANDLE_VALUE; }
     HANDLE get() const { return handle_; }
     void close() { reset(INVALID_HANDLE_VALUE); }
+    HANDLE release() {
+        HANDLE kept = handle_;
+        handle_ = INVALID_HANDLE_VALUE;
+        return kept;
+    }
     void reset(HANDLE handle) {
         if (valid()) {
             ::CloseHandle(handle_);
@@ -39,85 +44,9 @@ private:
     HANDLE handle_;
 };
 
-FileIdentity identity_of(const BY_HANDLE_FILE_INFORMATION& information) {
-    return {information.dwVolumeSerialNumber,
-            (std::uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow, true};
-}
-
-std::uint64_t size_of(const BY_HANDLE_FILE_INFORMATION& information) {
-    return (std::uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
-}
-
 // A file on a disk, as opposed to a console, printer port or pipe that a
 // name such as "CON" or "LPT1" opens.
 bool is_disk_file(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DISK; }
-
-// ---- fault injection --------------------------------------------------------
-
-std::uint64_t writable_bytes_left = UINT64_MAX;
-
-// WriteFile, except that a test may make it fail part way as a full disk does.
-bool write_some(HANDLE file, const unsigned char* data, DWORD length, DWORD& written) {
-    written = 0;
-    if (writable_bytes_left < length) {
-        DWORD allowed = static_cast<DWORD>(writable_bytes_left);
-        if (allowed > 0 && !::WriteFile(file, data, allowed, &written, nullptr)) {
-            return false;
-        }
-        writable_bytes_left -= written;
-        ::SetLastError(ERROR_DISK_FULL);
-        return false;
-    }
-    if (!::WriteFile(file, data, length, &written, nullptr)) {
-        return false;
-    }
-    if (writable_bytes_left != UINT64_MAX) {
-        writable_bytes_left -= written;
-    }
-    return true;
-}
-
-// ---- reading ----------------------------------------------------------------
-
-// Reads until end of file, growing the buffer when the file turns out longer
-// than it was. Fails when the file reaches 4 GiB.
-bool read_to_end(HANDLE file, unsigned char*& buffer, std::size_t capacity,
-                 std::size_t& filled) {
-    filled = 0;
-    for (;;) {
-        if (filled == capacity && !grow_read_block(buffer, capacity)) {
-            return false;
-        }
-        const std::size_t room = capacity - filled;
-        const DWORD request = room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room);
-        DWORD got = 0;
-        if (!::ReadFile(file, buffer + filled, request, &got, nullptr)) {
-            return false;
-        }
-        if (got == 0) {
-            return true;
-        }
-        filled += got;
-    }
-}
-
-bool read_open_file(HANDLE file, FileContent& content) {
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!is_disk_file(file) || !::GetFileInformationByHandle(file, &information)) {
-        return false;
-    }
-    std::size_t capacity = 0;
-    unsigned char* buffer = new_read_block(size_of(information), capacity);
-    std::size_t filled = 0;
-    if (buffer == nullptr || !read_to_end(file, buffer, capacity, filled)) {
-        std::free(buffer);
-        return false;
-    }
-    content.data = fit_read_block(buffer, filled);
-    content.length = static_cast<std::uint32_t>(filled);
-    content.identity = identity_of(information);
-    return true;
-}
 
 // ---- writing ----------------------------------------------------------------
 
@@ -168,13 +97,9 @@ std::string folder_of(const std::string& path) {
 // A fresh file beside the target, named so that it cannot be one of the
 // user's files, opened by nobody else.
 HANDLE create_temporary(const std::string& target, std::string& temporary) {
-    static unsigned counter = 0;
     const std::string folder = folder_of(target);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        char name[48];
-        std::snprintf(name, sizeof name, ".tessaline-%lx-%x.tmp",
-                      static_cast<unsigned long>(::GetCurrentProcessId()), ++counter);
-        temporary = folder + name;
+        temporary = folder + new_temporary_name();
         HANDLE file = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file != INVALID_HANDLE_VALUE || ::GetLastError() != ERROR_FILE_EXISTS) {
@@ -184,14 +109,11 @@ HANDLE create_temporary(const std::string& target, std::string& temporary) {
     return INVALID_HANDLE_VALUE;
 }
 
-FileIdentity identity_of_path(const std::string& path) {
-    Handle file(::CreateFileA(path.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING,
-                              FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    BY_HANDLE_FILE_INFORMATION information;
-    if (!file.valid() || !::GetFileInformationByHandle(file.get(), &information)) {
-        return {};
-    }
-    return identity_of(information);
+// The last look before the new content takes the name: the name must still
+// lead to the very file that was opened, as it was then.
+bool name_is_as_opened(const std::string& target, const FileStamp& as_opened) {
+    FileStamp now;
+    return stamp_of_path(target.c_str(), now) && stamps_match(now, as_opened);
 }
 
 enum class Replaced : std::uint8_t { Done, Failed, CannotReplace };
@@ -213,25 +135,28 @@ Replaced put_in_place(const std::string& target, const std::string& temporary) {
     return Replaced::CannotReplace;
 }
 
-// Writes a temporary file beside the original and puts it in the original's
-// place. A failed write leaves the original untouched; CannotReplace means
-// the replacement could not be made or put in place, the original untouched.
-Replaced replace_by_rename(const std::string& target, const unsigned char* data,
-                           std::uint32_t length, FileIdentity& identity_after) {
+// Writes a temporary file beside the original, closes it (where a failed
+// write may be reported last) and puts it in the original's place only if
+// the name still leads to the file as it was opened. Failed: a failed write
+// or a changed name, which is left with what it has now. CannotReplace: the
+// replacement could not be made or put in place, the original untouched.
+Replaced replace_by_rename(const std::string& target, const FileStamp& as_opened,
+                           const unsigned char* data, std::uint32_t length,
+                           FileIdentity& identity_after) {
     std::string temporary;
-    Handle file(create_temporary(target, temporary));
-    if (!file.valid()) {
+    HANDLE file = create_temporary(target, temporary);
+    if (file == INVALID_HANDLE_VALUE) {
         return Replaced::CannotReplace;
     }
-    const bool written = write_all_at(file.get(), 0, data, length);
-    file.close();
-    if (!written) {
+    const bool written = write_all_at(file, 0, data, length);
+    const bool closed = ::CloseHandle(file) != 0;
+    if (!written || !closed || !name_is_as_opened(target, as_opened)) {
         ::DeleteFileA(temporary.c_str());
         return Replaced::Failed;
     }
     const Replaced result = put_in_place(target, temporary);
     if (result == Replaced::Done) {
-        identity_after = identity_of_path(target);
+        identity_after = identity_of_path(target.c_str());
     } else if (result == Replaced::CannotReplace) {
         ::DeleteFileA(temporary.c_str());
     }
@@ -266,21 +191,56 @@ HANDLE open_for_writing(const char* path, DWORD extra_access) {
 
 }  // namespace
 
-void fail_writes_after(std::uint64_t byte_count) { writable_bytes_left = byte_count; }
-
-void stop_failing_writes() { writable_bytes_left = UINT64_MAX; }
-
-bool read_whole_file(const char* path, FileContent& content) {
-    content = FileContent{};
-    Handle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    return file.valid() && read_open_file(file.get(), content);
+std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t room) {
+    const DWORD request = room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room);
+    DWORD got = 0;
+    if (!::ReadFile(reinterpret_cast<HANDLE>(handle), into, request, &got, nullptr)) {
+        return -1;
+    }
+    return got;
 }
 
-bool replace_file_content(const char* path, const unsigned char* data, std::uint32_t length,
-                          FileIdentity& identity_after) {
+void advise_read_block(unsigned char*, std::size_t) {}
+
+bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
+    file = OpenedFile{};
+    file.path = folder.path + name;
+    Handle opened(::CreateFileA(file.path.c_str(), GENERIC_READ,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!opened.valid() || !is_disk_file(opened.get()) ||
+        !::GetFileInformationByHandle(opened.get(), &information)) {
+        return false;
+    }
+    file.as_opened = stamp_of(information);
+    // The file a path leads to, through any links, so that a link stays a
+    // link and the file is replaced in its own folder.
+    file.name = target_path(opened.get(), file.path.c_str());
+    file.handle = reinterpret_cast<std::intptr_t>(opened.release());
+    return true;
+}
+
+bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
+    data = nullptr;
+    length = 0;
+    return read_to_end(file.handle, file.as_opened.size, data, length);
+}
+
+void close_file(OpenedFile& file) {
+    if (file.handle >= 0) {
+        ::CloseHandle(reinterpret_cast<HANDLE>(file.handle));
+    }
+    file.handle = -1;
+}
+
+bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint32_t length,
+                         FileIdentity& identity_after) {
+    // Nothing of ours may hold the file open while it is replaced.
+    close_file(file);
+    const char* target = file.name.c_str();
     // The name's own attributes, then (below) those of the file it leads to.
-    const DWORD attributes = ::GetFileAttributesA(path);
+    const DWORD attributes = ::GetFileAttributesA(target);
     if (attributes == INVALID_FILE_ATTRIBUTES || untouchable(attributes)) {
         return false;
     }
@@ -289,31 +249,33 @@ bool replace_file_content(const char* path, const unsigned char* data, std::uint
     // checked as well because Wine, as root, lets a read-only file be written.
     // Asking for delete access too tells whether the file may be replaced:
     // refused, it can still be written in place.
-    Handle file(open_for_writing(path, DELETE));
-    const bool may_replace = file.valid();
+    Handle writable(open_for_writing(target, DELETE));
+    const bool may_replace = writable.valid();
     if (!may_replace) {
-        file.reset(open_for_writing(path, 0));
+        writable.reset(open_for_writing(target, 0));
     }
     BY_HANDLE_FILE_INFORMATION original;
-    if (!file.valid() || !is_disk_file(file.get()) ||
-        !::GetFileInformationByHandle(file.get(), &original) ||
-        untouchable(original.dwFileAttributes)) {
+    if (!writable.valid() || !is_disk_file(writable.get()) ||
+        !::GetFileInformationByHandle(writable.get(), &original) ||
+        untouchable(original.dwFileAttributes) ||
+        !stamps_match(stamp_of(original), file.as_opened)) {
         return false;
     }
-    identity_after = identity_of(original);
+    identity_after = file.as_opened.identity;
     Replaced replaced = Replaced::CannotReplace;
     // A rename would split a file with several names into two.
     if (may_replace && original.nNumberOfLinks <= 1) {
-        const std::string target = target_path(file.get(), path);
-        // Nothing of ours may hold the file open while it is replaced.
-        file.close();
-        replaced = replace_by_rename(target, data, length, identity_after);
+        writable.close();
+        replaced = replace_by_rename(file.name, file.as_opened, data, length, identity_after);
         if (replaced == Replaced::CannotReplace) {
-            file.reset(open_for_writing(target.c_str(), 0));
+            writable.reset(open_for_writing(target, 0));
+            if (!writable.valid() || !name_is_as_opened(file.name, file.as_opened)) {
+                return false;
+            }
         }
     }
     if (replaced == Replaced::CannotReplace) {
-        replaced = file.valid() && rewrite_in_place(file.get(), size_of(original), data, length)
+        replaced = rewrite_in_place(writable.get(), file.as_opened.size, data, length)
                        ? Replaced::Done
                        : Replaced::Failed;
     }

@@ -1,11 +1,12 @@
 #pragma once
-// Listing one folder's entries.
+// The folders a walk works in, each opened once, and their entries.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// Which file an entry leads to: device and file number. Two names with the
-// same known identity are the same file (hard links, links to it).
+// Which file an entry leads to: device and file number, always taken from the
+// opened file or folder (a listing's numbers repeat across the layers of an
+// overlay mount). Two names with the same known identity are the same file.
 struct FileIdentity {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;
@@ -23,15 +24,34 @@ enum class EntryKind : std::uint8_t { File, Folder, Other };
 struct ListingRecord {
     std::string name;
     EntryKind kind = EntryKind::File;
-    bool size_known = false;       // a listing need not look at every file
-    std::uint64_t size = 0;
-    FileIdentity identity;         // of what the entry leads to, through links
 };
 
-// Lists every entry of `folder` (a path ending with the separator) into
-// `entries`, in the order the system lists them ('.' and '..' may appear).
-// Returns false, with `entries` empty, when the listing cannot be started.
-bool list_folder(const char* folder, std::vector<ListingRecord>& entries);
+// An open folder. Where the system opens names relative to an open folder
+// (`handle`), its entries are found in this very folder whatever is renamed
+// above it; elsewhere they are opened by `path`.
+struct OpenFolder {
+    std::intptr_t handle = -1;
+    std::string path;       // as the walk reached it, ending with the separator
+    FileIdentity identity;  // of the opened folder
+};
 
-// The identity of the folder itself, following links; unknown on failure.
-FileIdentity folder_identity(const char* folder);
+// Opens the folder the user named, `path` ending with the separator; links
+// in it are followed as the system follows them.
+bool open_chosen_folder(const char* path, OpenFolder& folder);
+
+// Opens the sub-folder `name` of `parent`. A symbolic link on the way, at
+// every hop, is followed only when it is owned by the user running the tool
+// or by the owner of what it leads to, so a link planted by another user
+// cannot lead the run out of the tree.
+bool open_sub_folder(const OpenFolder& parent, const char* name, OpenFolder& folder);
+
+void close_folder(OpenFolder& folder);
+
+// Lists every entry of `folder` into `entries`, in the order the system lists
+// them, without '.' and '..'. Returns false, with `entries` empty, when the
+// listing cannot be read.
+bool list_folder(const OpenFolder& folder, std::vector<ListingRecord>& entries);
+
+// True for the name of a temporary file this program writes beside a file
+// it replaces; one left by a killed run is never taken as a user's file.
+bool is_temporary_name(const char* name);

@@ -1,15 +1,17 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include "platform/folder_listing.h"
+#include "platform/link_rule_linux.h"
+#include "platform/stat_linux.h"
 
 namespace {
 
-FileIdentity identity_of(const struct stat& info) {
-    return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                        static_cast<std::uint64_t>(info.st_ino), true};
-}
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
 EntryKind kind_of_mode(mode_t mode) {
     if (S_ISREG(mode)) {
@@ -19,73 +21,101 @@ EntryKind kind_of_mode(mode_t mode) {
 }
 
 // Links, and entries of file systems that do not report a type, are asked
-// about what they lead to. A link that leads nowhere (its target missing, or a
-// loop of links) stays a file of unknown identity, as Windows lists it; the
-// rewriter then fails to open it.
-void describe_by_stat(int folder_fd, ListingRecord& record) {
+// what they lead to, only to sort them: opening them applies the owner rule.
+// A link that leads nowhere (its target missing, or a loop of links) stays a
+// file, as Windows lists it; the rewriter then fails to open it.
+EntryKind kind_by_stat(int folder_fd, const char* name) {
     struct stat info;
-    if (::fstatat(folder_fd, record.name.c_str(), &info, 0) != 0) {
-        record.kind = EntryKind::File;
-        return;
+    if (::fstatat(folder_fd, name, &info, 0) != 0) {
+        return EntryKind::File;
     }
-    record.kind = kind_of_mode(info.st_mode);
-    record.identity = identity_of(info);
-    record.size_known = true;
-    record.size = static_cast<std::uint64_t>(info.st_size);
+    return kind_of_mode(info.st_mode);
 }
 
-// The type readdir reports is enough for everything else, so a listing of
-// many files costs no stat per file; the size is then left unknown, since the
-// rewriter reads every file to its end anyway.
-void describe_by_type(unsigned char type, ino_t inode, std::uint64_t device,
-                      ListingRecord& record) {
-    record.identity = FileIdentity{device, static_cast<std::uint64_t>(inode), true};
-    record.kind = type == DT_REG ? EntryKind::File
-                : type == DT_DIR ? EntryKind::Folder
-                                 : EntryKind::Other;
+EntryKind kind_of_entry(int folder_fd, const struct dirent& entry) {
+    switch (entry.d_type) {
+        case DT_REG: return EntryKind::File;
+        case DT_DIR: return EntryKind::Folder;
+        case DT_LNK:
+        case DT_UNKNOWN: return kind_by_stat(folder_fd, entry.d_name);
+        default: return EntryKind::Other;
+    }
 }
 
 bool is_dot_or_dot_dot(const char* name) {
     return name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'));
 }
 
+bool take_opened(int fd, std::string path, OpenFolder& folder) {
+    struct stat info;
+    if (fd < 0) {
+        return false;
+    }
+    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    folder.handle = fd;
+    folder.path = std::move(path);
+    folder.identity = identity_of(info);
+    return true;
+}
+
+// A sub-folder reached through a link: the target found by the owner rule,
+// then opened for listing.
+int open_linked_folder(int parent, const char* name) {
+    LinkPlace place;
+    if (!resolve_by_rule(parent, name, place)) {
+        return -1;
+    }
+    const int fd = S_ISDIR(place.info.st_mode) ? ::openat(place.object, ".", kFolderFlags) : -1;
+    close_place(place);
+    return fd;
+}
+
 }  // namespace
 
-bool list_folder(const char* folder, std::vector<ListingRecord>& entries) {
+bool open_chosen_folder(const char* path, OpenFolder& folder) {
+    return take_opened(::open(path, kFolderFlags), path, folder);
+}
+
+bool open_sub_folder(const OpenFolder& parent, const char* name, OpenFolder& folder) {
+    const int parent_fd = static_cast<int>(parent.handle);
+    int fd = ::openat(parent_fd, name, kFolderFlags | O_NOFOLLOW);
+    if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
+        fd = open_linked_folder(parent_fd, name);
+    }
+    return take_opened(fd, parent.path + name + '/', folder);
+}
+
+void close_folder(OpenFolder& folder) {
+    if (folder.handle >= 0) {
+        ::close(static_cast<int>(folder.handle));
+    }
+    folder.handle = -1;
+}
+
+bool list_folder(const OpenFolder& folder, std::vector<ListingRecord>& entries) {
     entries.clear();
-    DIR* listing = ::opendir(folder);
+    const int folder_fd = static_cast<int>(folder.handle);
+    // The listing reads through a descriptor of its own, which closedir
+    // closes; the folder's stays open for the walk.
+    const int listing_fd = ::openat(folder_fd, ".", kFolderFlags);
+    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
     if (listing == nullptr) {
+        if (listing_fd >= 0) {
+            ::close(listing_fd);
+        }
         return false;
     }
-    const int folder_fd = ::dirfd(listing);
-    struct stat folder_info;
-    if (::fstat(folder_fd, &folder_info) != 0) {
-        ::closedir(listing);
-        return false;
-    }
-    const auto device = static_cast<std::uint64_t>(folder_info.st_dev);
     // Every entry is read before the caller works on any, so the caller's own
     // renames in this folder cannot make a name appear twice.
     while (const struct dirent* entry = ::readdir(listing)) {
         if (is_dot_or_dot_dot(entry->d_name)) {
             continue;
         }
-        ListingRecord& record = entries.emplace_back();
-        record.name = entry->d_name;
-        if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
-            describe_by_stat(folder_fd, record);
-        } else {
-            describe_by_type(entry->d_type, entry->d_ino, device, record);
-        }
+        entries.push_back({entry->d_name, kind_of_entry(folder_fd, *entry)});
     }
     ::closedir(listing);
     return true;
-}
-
-FileIdentity folder_identity(const char* folder) {
-    struct stat info;
-    if (::stat(folder, &info) != 0) {
-        return {};
-    }
-    return identity_of(info);
 }

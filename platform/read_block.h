@@ -1,16 +1,20 @@
 #pragma once
-// The block a file is read into, shared by every system's reader.
+// Reading an open file to its end: one loop for every system, whose source
+// supplies only the read call itself.
 #include <cstddef>
 #include <cstdint>
 
-// A block for a file of `size` bytes, a little larger so that a file that grew
-// since it was sized is noticed. Null when the file is 4 GiB or larger (content
-// lengths are 32-bit) or memory runs out.
-unsigned char* new_read_block(std::uint64_t size, std::size_t& capacity);
+// Reads the open file `handle` from where it stands to its end into a fresh
+// malloc'd block of exactly `length` bytes (null when empty), whatever size it
+// had when it was opened (`expected_size`). Fails, holding nothing, when the
+// file reaches 4 GiB (content lengths are 32-bit), a read fails or memory
+// runs out.
+bool read_to_end(std::intptr_t handle, std::uint64_t expected_size, unsigned char*& data,
+                 std::uint32_t& length);
 
-// Doubles the block when the file turns out longer than it was sized; false,
-// with the block unchanged, when it would reach 4 GiB or memory runs out.
-bool grow_read_block(unsigned char*& block, std::size_t& capacity);
+// Per system: one read of at most `room` bytes; the count read, 0 at the end
+// of the file, negative on failure.
+std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t room);
 
-// Gives the block back at exactly `length` bytes, or frees it when empty.
-unsigned char* fit_read_block(unsigned char* block, std::size_t length);
+// Per system: advice about a freshly allocated block about to be filled.
+void advise_read_block(unsigned char* block, std::size_t size);

@@ -43,11 +43,14 @@ void rewrite_one(benchmark::State& state, std::size_t every) {
     run_settings.mode = EditMode::Replace;
     run_settings.case_sensitive = 1;
     run_statistics = {};
-    ListingRecord record;
-    record.name = file.name;
+    OpenFolder folder;
+    if (!open_chosen_folder(file.folder.c_str(), folder)) std::abort();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(rewrite_file(file.folder.c_str(), file.name.c_str(), record));
+        OpenedFile opened;
+        if (!open_file(folder, file.name.c_str(), opened)) std::abort();
+        benchmark::DoNotOptimize(rewrite_file(opened));
     }
+    close_folder(folder);
     if (run_statistics.io_errors != 0) state.SkipWithError("rewrite_file counted an I/O error");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(size));
     state.counters["changed"] = static_cast<double>(run_statistics.files_changed);

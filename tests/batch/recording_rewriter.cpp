@@ -6,12 +6,14 @@
 
 RunSettings run_settings{};
 RunStatistics run_statistics{};
-std::vector<HandedOver> handed_over;
+std::vector<std::string> handed_over;
 
-FileIdentity rewrite_file(const char* folder, const char* file_name, const ListingRecord& record) {
-    ++run_statistics.files_by_mask;
-    handed_over.push_back({std::string(folder) + file_name, record.kind});
-    return record.identity;
+FileIdentity rewrite_file(OpenedFile& file) {
+    handed_over.push_back(file.path);
+    const FileIdentity identity = file.as_opened.identity;
+    close_file(file);
+    count_file(FileOutcome::Unchanged);
+    return identity;
 }
 
 void start_recording() {
@@ -21,10 +23,10 @@ void start_recording() {
 
 std::vector<std::string> handed_over_below(const std::string& folder) {
     std::vector<std::string> paths;
-    for (const HandedOver& file : handed_over) {
-        paths.push_back(file.path.compare(0, folder.size(), folder) == 0
-                            ? file.path.substr(folder.size())
-                            : "(outside) " + file.path);
+    for (const std::string& path : handed_over) {
+        paths.push_back(path.compare(0, folder.size(), folder) == 0
+                            ? path.substr(folder.size())
+                            : "(outside) " + path);
     }
     std::sort(paths.begin(), paths.end());
     return paths;

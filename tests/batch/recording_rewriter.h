@@ -1,17 +1,14 @@
 #pragma once
 // Stands in for the engine in walker tests: every file the walker hands over
-// is recorded and counted, and nothing is read or written.
+// is recorded, closed and counted as unchanged, and nothing is read or
+// written.
 #include <string>
 #include <vector>
 
 #include "engine/rewrite.h"
 
-struct HandedOver {
-    std::string path;  // folder + name as the walker gave them
-    EntryKind kind;
-};
-
-extern std::vector<HandedOver> handed_over;
+// Each file's path as the walk reached it: folder path + listed name.
+extern std::vector<std::string> handed_over;
 
 // Starts a recording: nothing handed over yet, all counters 0.
 void start_recording();

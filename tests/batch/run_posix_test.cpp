@@ -2,7 +2,9 @@
 // build: every file edited at most once, whatever names lead to it.
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -68,4 +70,86 @@ TEST_F(run_posix, neither_counts_nor_opens_a_fifo) {
     tree.write("real.txt", "abc");
     ASSERT_EQ(::mkfifo(tree.at("pipe.txt").c_str(), 0644), 0);
     EXPECT_EQ(insert_before("*.txt"), "Files by mask:1\nFiles changed:1\nErors I/O:0");
+}
+
+// A link planted by another user in a tree that user can write into: root's
+// run follows a link only when the link is the user's own or its target's
+// owner's, at every hop, to files and to folders.
+TEST_F(run_posix, follows_a_link_only_when_owned_by_the_user_or_the_target_s_owner) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to plant links of another user";
+    }
+    TempTree outside;
+    outside.write("secret.txt", "abc");
+    outside.write("dir/inner.txt", "abc");
+    outside.write("nobodys.txt", "abc");
+    ASSERT_EQ(::chown(outside.at("nobodys.txt").c_str(), 65534, 65534), 0);
+    tree.write("plain.txt", "abc");
+    const auto plant = [&](const fs::path& target, const char* name, uid_t owner) {
+        fs::create_symlink(target, tree.at(name));
+        ASSERT_EQ(::lchown(tree.at(name).c_str(), owner, owner), 0);
+    };
+    plant(outside.at("secret.txt"), "x.txt", 65534);         // refused: a file link
+    plant(outside.at("dir"), "sub", 65534);                  // refused: a folder link
+    plant("sub/inner.txt", "hop.txt", 0);                    // refused at its second hop
+    plant(outside.at("nobodys.txt"), "theirs.txt", 65534);   // followed: the target is theirs
+
+    EXPECT_EQ(insert_before("*.txt"), "Files by mask:4\nFiles changed:2\nErors I/O:3");
+    EXPECT_EQ(tree.read("plain.txt"), "[abc");
+    EXPECT_EQ(outside.read("nobodys.txt"), "[abc");
+    EXPECT_EQ(outside.read("secret.txt"), "abc");
+    EXPECT_EQ(outside.read("dir/inner.txt"), "abc");
+}
+
+// Two tmpfs layers under an overlay with xino off: inode numbers repeat
+// between the layers, and the listing's numbers alone would take files of
+// one layer for files of the other already handled.
+class overlay_mount {
+public:
+    explicit overlay_mount(const TempTree& tree) : tree_(tree) {
+        for (const char* name : {"lower", "upper", "merged"}) {
+            tree.folder_at(name);
+        }
+        layers_ = ::mount("none", tree.at("lower").c_str(), "tmpfs", 0, nullptr) == 0 &&
+                  ::mount("none", tree.at("upper").c_str(), "tmpfs", 0, nullptr) == 0;
+        if (!layers_) {
+            return;
+        }
+        tree.folder_at("upper/data");
+        tree.folder_at("upper/work");
+        for (int k = 0; k < 20; ++k) {
+            tree.write("lower/low" + std::to_string(k) + ".txt", "abc");
+            tree.write("upper/data/up" + std::to_string(k) + ".txt", "abc");
+        }
+        const std::string options = "lowerdir=" + tree.at("lower").string() +
+                                    ",upperdir=" + tree.at("upper/data").string() +
+                                    ",workdir=" + tree.at("upper/work").string() + ",xino=off";
+        mounted_ = ::mount("overlay", tree.at("merged").c_str(), "overlay", 0,
+                           options.c_str()) == 0;
+    }
+    ~overlay_mount() {
+        for (const char* name : {"merged", "upper", "lower"}) {
+            ::umount(tree_.at(name).c_str());
+        }
+    }
+    overlay_mount(const overlay_mount&) = delete;
+    overlay_mount& operator=(const overlay_mount&) = delete;
+    bool mounted() const { return layers_ && mounted_; }
+
+private:
+    const TempTree& tree_;
+    bool layers_ = false;
+    bool mounted_ = false;
+};
+
+TEST_F(run_posix, edits_every_file_of_an_overlay_whose_layers_repeat_inode_numbers) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to mount an overlay";
+    }
+    overlay_mount overlay(tree);
+    if (!overlay.mounted()) {
+        GTEST_SKIP() << "cannot mount tmpfs and overlay here";
+    }
+    Form form{tree.at("merged").string(), "*.txt", "abc", "x"};
+    EXPECT_EQ(run(form).text, "Files by mask:40\nFiles changed:40\nErors I/O:0");
 }

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/resource.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -15,6 +16,7 @@
 #include "batch/run.h"
 #include "recording_rewriter.h"
 #include "temp_tree.h"
+#include "tests/platform/posix_test_support.h"
 
 namespace {
 
@@ -87,14 +89,16 @@ TEST(folder_walk_posix, hands_over_a_file_reached_under_several_names_once) {
     EXPECT_EQ(walked_below(tree.folder(), "hard.*").size(), 1u);
 }
 
-// As Windows lists them: a link that leads nowhere is a file, which the
-// rewriter will fail to open.
-TEST(folder_walk_posix, hands_over_a_link_that_leads_nowhere_as_a_file) {
+// As Windows lists them: a link that leads nowhere is a file, which fails
+// to open.
+TEST(folder_walk_posix, counts_a_link_that_leads_nowhere_as_a_file_it_cannot_open) {
     TempTree tree;
     link_at(tree, "missing.txt", "dangling.txt");
     link_at(tree, "loop.txt", "loop.txt");
 
-    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), (Paths{"dangling.txt", "loop.txt"}));
+    EXPECT_EQ(walked_below(tree.folder(), "*.txt"), Paths{});
+    EXPECT_EQ(run_statistics.files_by_mask, 2u);
+    EXPECT_EQ(run_statistics.io_errors, 2u);
 }
 
 TEST(folder_walk_posix, skips_fifos_sockets_and_devices) {
@@ -197,10 +201,33 @@ TEST_F(deep_tree, counts_entries_whose_path_does_not_fit) {
     start_recording();
     walk_folder(tree.folder().c_str(), "*.txt");
     ASSERT_EQ(handed_over.size(), 2u);
-    for (const HandedOver& file : handed_over) {
-        EXPECT_EQ(file.path.compare(0, deepest.size(), deepest), 0);
-        EXPECT_LT(file.path.size(), kPathLimit);
+    for (const std::string& path : handed_over) {
+        EXPECT_EQ(path.compare(0, deepest.size(), deepest), 0);
+        EXPECT_LT(path.size(), kPathLimit);
     }
     EXPECT_EQ(run_statistics.files_by_mask, 3u);
     EXPECT_EQ(run_statistics.io_errors, 2u);
+}
+
+// Each folder is entered through a descriptor of its own, but a deep tree
+// keeps only a bounded number open: 300 levels are walked within 64, coming
+// back up to every level for the files listed after its sub-folder.
+TEST(folder_walk_posix, walks_a_tree_deeper_than_the_descriptors_it_may_hold) {
+    TempTree tree;
+    std::string level;
+    for (int depth = 0; depth < 300; ++depth) {
+        level += "d/";
+        tree.write(level + "a.txt", "x");
+        tree.write(level + "z.txt", "x");
+    }
+    const ChildRun child = run_in_child([&] {
+        const rlimit limit{64, 64};
+        if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+            return false;
+        }
+        start_recording();
+        walk_folder(tree.folder().c_str(), "*.txt");
+        return true;
+    });
+    expect_child_counts(child, 600, 0, 0);
 }

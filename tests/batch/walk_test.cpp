@@ -15,7 +15,11 @@ using Paths = std::vector<std::string>;
 // system lists them, a sub-folder's whole tree at the place of its entry.
 void expected_order(const std::string& folder, Paths& order) {
     std::vector<ListingRecord> entries;
-    ASSERT_TRUE(list_folder(folder.c_str(), entries));
+    OpenFolder opened;
+    ASSERT_TRUE(open_chosen_folder(folder.c_str(), opened));
+    const bool listed = list_folder(opened, entries);
+    close_folder(opened);
+    ASSERT_TRUE(listed);
     for (const ListingRecord& entry : entries) {
         if (entry.kind == EntryKind::Folder && entry.name[0] != '.') {
             expected_order(folder + entry.name + kPathSeparator, order);
@@ -45,9 +49,6 @@ TEST(folder_walk, hands_over_matching_files_at_every_depth) {
                      native("read-only.txt"), native("top.txt")}));
     EXPECT_EQ(run_statistics.files_by_mask, 5u);
     EXPECT_EQ(run_statistics.io_errors, 0u);
-    for (const HandedOver& file : handed_over) {
-        EXPECT_EQ(file.kind, EntryKind::File) << file.path;
-    }
     fs::permissions(tree.at("read-only.txt"), fs::perms::owner_all);
 }
 
@@ -87,11 +88,7 @@ TEST(folder_walk, walks_each_sub_folder_completely_when_its_entry_is_met) {
 
     start_recording();
     walk_folder(tree.folder().c_str(), "*");
-    Paths visited;
-    for (const HandedOver& file : handed_over) {
-        visited.push_back(file.path);
-    }
-    EXPECT_EQ(visited, order);
+    EXPECT_EQ(handed_over, order);
 }
 
 TEST(folder_walk, walks_a_chosen_folder_whose_own_name_begins_with_a_dot) {
@@ -129,4 +126,15 @@ TEST(folder_walk, counts_nothing_for_a_chosen_folder_it_cannot_list) {
         EXPECT_EQ(run_statistics.files_by_mask, 0u);
         EXPECT_EQ(run_statistics.io_errors, 0u);
     }
+}
+
+// A temporary left beside a file by a run that was killed is never a file
+// to edit, whatever the mask; a name that only looks alike is.
+TEST(folder_walk, never_hands_over_a_temporary_of_its_own) {
+    TempTree tree;
+    tree.write("a.txt", "x");
+    tree.write(".tessaline-0123456789ab.tmp", "x");
+    tree.write(".tessaline-notes.txt", "x");
+    EXPECT_EQ(walked_below(tree.folder(), "*.*"), (Paths{".tessaline-notes.txt", "a.txt"}));
+    EXPECT_EQ(run_statistics.files_by_mask, 2u);
 }

@@ -67,9 +67,18 @@ inline void start_test_run(const std::string& search, const std::string& replace
     run_statistics = RunStatistics{};
 }
 
-// Rewrites `name` in `folder` as the folder walker would.
+// Opens `name` in `folder` and rewrites it as the folder walker would; a file
+// that cannot be opened is counted as the walker counts it.
 inline FileIdentity rewrite_named(const TempFolder& folder, const std::string& name) {
-    ListingRecord record;
-    record.name = name;
-    return rewrite_file(folder.folder().c_str(), name.c_str(), record);
+    OpenFolder opened;
+    OpenedFile file;
+    FileIdentity identity;
+    if (open_chosen_folder(folder.folder().c_str(), opened) &&
+        open_file(opened, name.c_str(), file)) {
+        identity = rewrite_file(file);
+    } else {
+        count_file(FileOutcome::Failed);
+    }
+    close_folder(opened);
+    return identity;
 }

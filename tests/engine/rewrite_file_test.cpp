@@ -88,16 +88,22 @@ TEST(rewrite_file, edits_files_with_very_many_occurrences) {
     }
 }
 
-TEST(rewrite_file, reads_the_whole_file_whatever_the_listing_said) {
+// Another program still writing the file after it was opened: what was read
+// may be neither its old nor its new content, so it is not written back.
+TEST(rewrite_file, file_that_grew_since_it_was_opened_is_left_as_it_is) {
     TempFolder folder;
-    write_bytes(folder / "grown.txt", "abc abc abc");
+    write_bytes(folder / "grown.txt", "abc");
     start_test_run("abc", "x", Replace, true);
-    ListingRecord record;
-    record.name = "grown.txt";
-    record.size_known = true;
-    record.size = 3;
-    rewrite_file(folder.folder().c_str(), "grown.txt", record);
-    EXPECT_EQ(read_bytes(folder / "grown.txt"), "x x x");
+    OpenFolder opened;
+    OpenedFile file;
+    ASSERT_TRUE(open_chosen_folder(folder.folder().c_str(), opened));
+    ASSERT_TRUE(open_file(opened, "grown.txt", file));
+    write_bytes(folder / "grown.txt", "abc abc abc");
+    rewrite_file(file);
+    close_folder(opened);
+    EXPECT_EQ(read_bytes(folder / "grown.txt"), "abc abc abc");
+    EXPECT_EQ(run_statistics.io_errors, 1u);
+    EXPECT_EQ(run_statistics.files_changed, 0u);
 }
 
 TEST(rewrite_file, missing_file_is_an_io_error) {

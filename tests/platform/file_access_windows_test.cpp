@@ -7,12 +7,32 @@
 #include <vector>
 
 #include "platform/file_access.h"
-#include "platform/write_faults.h"
+#include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Opens the file at `path` as the walk would: its folder, then its name.
+bool open_path(const std::string& path, OpenedFile& file) {
+    const std::size_t separator = path.find_last_of('\\');
+    OpenFolder opened;
+    if (!open_chosen_folder(path.substr(0, separator + 1).c_str(), opened)) {
+        return false;
+    }
+    const bool done = open_file(opened, path.substr(separator + 1).c_str(), file);
+    close_folder(opened);
+    return done;
+}
+
+bool replace_opened(OpenedFile& file, const std::string& content,
+                    FileIdentity* identity_after = nullptr) {
+    FileIdentity ignored;
+    return replace_opened_file(file, reinterpret_cast<const unsigned char*>(content.data()),
+                               static_cast<std::uint32_t>(content.size()),
+                               identity_after != nullptr ? *identity_after : ignored);
+}
 
 class file_access : public ::testing::Test {
 protected:
@@ -22,26 +42,34 @@ protected:
 
     std::string path_of(const char* name) const { return folder.path() + name; }
 
-    bool replace(const std::string& path, const std::string& content) {
-        FileIdentity ignored;
-        return replace_file_content(path.c_str(),
-                                    reinterpret_cast<const unsigned char*>(content.data()),
-                                    static_cast<std::uint32_t>(content.size()), ignored);
+    bool replace(const std::string& path, const std::string& content,
+                 FileIdentity* identity_after = nullptr) {
+        OpenedFile file;
+        if (!open_path(path, file)) {
+            return false;
+        }
+        const bool replaced = replace_opened(file, content, identity_after);
+        close_file(file);
+        return replaced;
     }
 
     TemporaryFolder folder;
 };
 
 std::string read_whole(const std::string& path, FileIdentity* identity = nullptr) {
-    FileContent content;
-    if (!read_whole_file(path.c_str(), content)) {
+    OpenedFile file;
+    unsigned char* data = nullptr;
+    std::uint32_t length = 0;
+    const bool read = open_path(path, file) && read_opened_file(file, data, length);
+    if (read && identity != nullptr) {
+        *identity = file.as_opened.identity;
+    }
+    close_file(file);
+    if (!read) {
         return "<failed>";
     }
-    std::string bytes(reinterpret_cast<char*>(content.data), content.length);
-    std::free(content.data);
-    if (identity != nullptr) {
-        *identity = content.identity;
-    }
+    std::string bytes(reinterpret_cast<char*>(data), length);
+    std::free(data);
     return bytes;
 }
 
@@ -59,19 +87,17 @@ TEST_F(file_access, reads_the_whole_file_with_its_identity) {
 }
 
 TEST_F(file_access, refuses_what_is_not_a_file_on_disk) {
-    EXPECT_EQ(read_whole(folder.path()), "<failed>");
+    ::CreateDirectoryA(path_of("sub").c_str(), nullptr);
+    EXPECT_EQ(read_whole(path_of("sub")), "<failed>");
     EXPECT_EQ(read_whole(path_of("missing.txt")), "<failed>");
-    EXPECT_EQ(read_whole("NUL"), "<failed>");
+    EXPECT_EQ(read_whole(path_of("NUL")), "<failed>");
 }
 
 TEST_F(file_access, replaces_the_content_and_leaves_no_other_file) {
     const std::string path = path_of("a.txt");
     write_file(path, "old content");
     FileIdentity after;
-    const std::string content = "new";
-    ASSERT_TRUE(replace_file_content(path.c_str(),
-                                     reinterpret_cast<const unsigned char*>(content.data()), 3,
-                                     after));
+    ASSERT_TRUE(replace(path, "new", &after));
     EXPECT_EQ(read_file(path), "new");
     EXPECT_EQ(names_in(folder.path()), Names{"a.txt"});
     FileIdentity now;
@@ -163,6 +189,33 @@ TEST_F(file_access, a_failed_write_keeps_a_hard_linked_original) {
     EXPECT_FALSE(replace(path, "original, and then much more"));
     EXPECT_EQ(read_file(path), "original");
     EXPECT_EQ(names_in(folder.path()), (Names{"a.txt", "b.txt"}));
+}
+
+// Another program re-saving the file by rename, or deleting it, between the
+// read and the replacement: what is there now stays, and no temporary is
+// left. (While the file is held open for reading, the system itself refuses
+// both; the replacement lets go of it first.)
+TEST_F(file_access, a_file_changed_since_it_was_read_is_left_as_it_is_now) {
+    const std::string path = path_of("a.txt");
+    for (const bool deleted : {false, true}) {
+        SCOPED_TRACE(deleted ? "deleted" : "re-saved by rename");
+        write_file(path, "original");
+        OpenedFile file;
+        ASSERT_TRUE(open_path(path, file));
+        close_file(file);
+        if (deleted) {
+            ASSERT_TRUE(::DeleteFileA(path.c_str()));
+        } else {
+            write_file(path_of("saving"), "theirs");
+            ASSERT_TRUE(::MoveFileExA(path_of("saving").c_str(), path.c_str(),
+                                      MOVEFILE_REPLACE_EXISTING));
+        }
+        EXPECT_FALSE(replace_opened(file, "ours"));
+        EXPECT_EQ(names_in(folder.path()), deleted ? Names{} : Names{"a.txt"});
+        if (!deleted) {
+            EXPECT_EQ(read_file(path), "theirs");
+        }
+    }
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/rewrite.h"
-#include "platform/write_faults.h"
+#include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 
 namespace {
@@ -31,9 +31,14 @@ protected:
         run_settings.mode = EditMode::Replace;
         run_settings.case_sensitive = case_sensitive ? 1 : 0;
         run_statistics = RunStatistics{};
-        ListingRecord record;
-        record.name = name;
-        rewrite_file(folder.path().c_str(), name, record);
+        OpenFolder opened;
+        OpenedFile file;
+        if (open_chosen_folder(folder.path().c_str(), opened) && open_file(opened, name, file)) {
+            rewrite_file(file);
+        } else {
+            count_file(FileOutcome::Failed);
+        }
+        close_folder(opened);
     }
 
     void expect_counts(std::uint32_t changed, std::uint32_t errors) const {

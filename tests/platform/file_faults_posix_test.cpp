@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 #include "posix_test_support.h"
 
 namespace {
@@ -89,9 +89,7 @@ TEST(file_faults, failed_write_leaves_file_as_it_was) {
             rewrite_named(folder, "big.txt");
             return true;
         });
-        ASSERT_TRUE(child.ran);
-        EXPECT_EQ(child.statistics.io_errors, 1u);
-        EXPECT_EQ(child.statistics.files_changed, 0u);
+        expect_child_counts(child, 1, 0, 1);
         EXPECT_EQ(read_bytes(folder / "big.txt"), before);
         EXPECT_TRUE(same_inode(status_of(folder / "big.txt"), old_status));
         EXPECT_EQ(names_in(folder.path()), expected_names);
@@ -256,9 +254,7 @@ TEST(file_faults, out_of_memory_leaves_file_untouched) {
         rewrite_named(folder, "big.txt");
         return true;
     });
-    ASSERT_TRUE(child.ran);
-    EXPECT_EQ(child.statistics.io_errors, 1u);
-    EXPECT_EQ(child.statistics.files_changed, 0u);
+    expect_child_counts(child, 1, 0, 1);
     EXPECT_EQ(read_bytes(folder / "big.txt"), before);
     EXPECT_EQ(names_in(folder.path()), (Names{"big.txt"}));
 }

@@ -13,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "engine/rewrite.h"
 
 struct ChildRun {
-    bool ran = false;  // false: the child could not set itself up
+    bool ran = false;  // false: the child could not set itself up, or was killed
+    int signal = 0;    // the signal that ended the child, 0 when it exited
     RunStatistics statistics{};
 };
 
@@ -45,9 +48,19 @@ ChildRun run_in_child(Body body) {
     if (child > 0) {
         int status = 0;
         ::waitpid(child, &status, 0);
+        result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     }
     result.ran = got == static_cast<ssize_t>(sizeof result.statistics);
     return result;
+}
+
+// The counts a child left: matched, changed, I/O errors.
+inline void expect_child_counts(const ChildRun& child, std::uint32_t by_mask,
+                                std::uint32_t changed, std::uint32_t errors) {
+    ASSERT_TRUE(child.ran);
+    EXPECT_EQ(child.statistics.files_by_mask, by_mask);
+    EXPECT_EQ(child.statistics.files_changed, changed);
+    EXPECT_EQ(child.statistics.io_errors, errors);
 }
 
 // In a child: becomes the unprivileged user 'nobody' when running as root.

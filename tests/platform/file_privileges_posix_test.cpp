@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "engine_test_support.h"
+#include "tests/engine/engine_test_support.h"
 #include "posix_test_support.h"
 
 namespace {
@@ -34,35 +34,42 @@ TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     if (!child.ran) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
-    EXPECT_EQ(child.statistics.files_by_mask, 2u);
-    EXPECT_EQ(child.statistics.io_errors, 2u);
-    EXPECT_EQ(child.statistics.files_changed, 0u);
+    expect_child_counts(child, 2, 0, 2);
     EXPECT_EQ(read_bytes(folder / "secret.txt"), "abc");
     EXPECT_EQ(read_bytes(folder / "locked.txt"), "abc");
 }
 
-// A file 'nobody' may write but cannot replace faithfully: root's file in a
+// Root's file that 'nobody' may write but cannot replace faithfully, in a
 // folder 'nobody' cannot create in, in a sticky folder (the rename is
-// refused), or in an open folder (the replacement could not be root's).
-TEST(file_privileges, file_that_cannot_be_replaced_is_written_in_place) {
+// refused), or in an open folder (the replacement could not be root's), is
+// written in place. Its own file in its own folder is replaced: without
+// CAP_DAC_READ_SEARCH the unnamed replacement is named through /proc.
+TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfully) {
     if (::geteuid() != 0) {
         GTEST_SKIP() << "needs root to make a file of another owner";
     }
+    constexpr uid_t root = 0, nobody = 65534;
     const struct {
         const char* shows;
         ::mode_t folder_mode;
+        uid_t owner;  // of the folder and the file
+        bool replaced;
     } cases[] = {
-        {"closed folder", 0755},
-        {"sticky folder", 01777},
-        {"open folder", 0777},
+        {"root's file, closed folder", 0755, root, false},
+        {"root's file, sticky folder", 01777, root, false},
+        {"root's file, open folder", 0777, root, false},
+        {"own file in own folder", 0755, nobody, true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shows);
         TempFolder folder;
+        const auto file = folder / "shared.txt";
+        write_bytes(file, "abc abc");
         ::chmod(folder.path().c_str(), each.folder_mode);
-        write_bytes(folder / "shared.txt", "abc abc");
-        ::chmod((folder / "shared.txt").c_str(), 0666);
-        const struct stat old_status = status_of(folder / "shared.txt");
+        ::chmod(file.c_str(), 0666);
+        ASSERT_EQ(::chown(folder.path().c_str(), each.owner, each.owner), 0);
+        ASSERT_EQ(::chown(file.c_str(), each.owner, each.owner), 0);
+        const struct stat old_status = status_of(file);
         const ChildRun child = run_in_child([&] {
             if (!drop_to_nobody()) {
                 return false;
@@ -74,12 +81,11 @@ TEST(file_privileges, file_that_cannot_be_replaced_is_written_in_place) {
         if (!child.ran) {
             GTEST_SKIP() << "cannot drop privileges here";
         }
-        EXPECT_EQ(child.statistics.files_changed, 1u);
-        EXPECT_EQ(child.statistics.io_errors, 0u);
-        EXPECT_EQ(read_bytes(folder / "shared.txt"), "x x");
-        const struct stat new_status = status_of(folder / "shared.txt");
-        EXPECT_TRUE(same_inode(new_status, old_status));
-        EXPECT_EQ(new_status.st_uid, 0u);
+        expect_child_counts(child, 1, 1, 0);
+        EXPECT_EQ(read_bytes(file), "x x");
+        const struct stat new_status = status_of(file);
+        EXPECT_EQ(same_inode(new_status, old_status), !each.replaced);
+        EXPECT_EQ(new_status.st_uid, each.owner);
         EXPECT_EQ(names_in(folder.path()), (Names{"shared.txt"}));
     }
 }

@@ -1,0 +1,19 @@
+#pragma once
+// Giving a replacement file everything the original carries besides its
+// bytes, so that a rename loses nothing the user set.
+#include <sys/stat.h>
+
+// The inode flags a user may set (chattr +A, +d, +C and the like), set on
+// the replacement before any data is written to it (+C takes effect only on
+// an empty file). True when there was nothing to carry.
+bool carry_inode_flags(int original, int replacement);
+
+// Owner and group, extended attributes (ACLs among them) and mode. Until
+// this is done the replacement is open to its owner only, so nobody the
+// original's ACL denies can read the new content in between.
+bool carry_owner_attributes_and_mode(int original_fd, const struct stat& original,
+                                     int replacement);
+
+// True for a folder marked append-only (chattr +a): a name made there could
+// never be removed again.
+bool is_append_only_folder(int folder);

@@ -1,0 +1,25 @@
+#pragma once
+// What the Linux sources take from a struct stat.
+#include <sys/stat.h>
+
+#include "platform/file_access.h"
+
+inline FileIdentity identity_of(const struct stat& info) {
+    return {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino),
+            true};
+}
+
+inline std::int64_t nanoseconds_of(const struct timespec& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+inline FileStamp stamp_of(const struct stat& info) {
+    return {identity_of(info), static_cast<std::uint64_t>(info.st_size),
+            nanoseconds_of(info.st_mtim), nanoseconds_of(info.st_ctim)};
+}
+
+inline bool matches(const struct stat& info, const FileStamp& stamp) {
+    const FileStamp now = stamp_of(info);
+    return same_file(now.identity, stamp.identity) && now.size == stamp.size &&
+           now.modified == stamp.modified && now.changed == stamp.changed;
+}
