@@ -295,8 +295,6 @@ bool brush_colour(HGDIOBJ brush, COLORREF& colour) {
     return true;
 }
 
-COLORREF system_colour_face() { return RGB(240, 240, 240); }
-
 HBRUSH system_brush(COLORREF colour) {
     auto found = state.system_brushes.find(colour);
     if (found != state.system_brushes.end()) return found->second;

@@ -1,0 +1,541 @@
+// The scroll bars of a multi-line edit, drawn by the layer pixel for pixel
+// as the Windows build shows them under Wine (its default theme draws the
+// edit's bars): 17 pixels across, an arrow button at each end, a trough in
+// the face colour and no thumb while there is nothing to scroll. GTK's own
+// bars would follow the desktop's theme and size.
+//
+// The text view sits in a scrolled window without bars of its own; two
+// drawing areas beside it, one down the right and one along the bottom, each
+// draw all of the bars in the control's coordinates and show their part.
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "layer.h"
+
+namespace w32 {
+namespace {
+
+constexpr int kButton = kScrollBarSize;  // the arrow buttons are square
+constexpr int kMinThumb = 18;            // as short as Wine's thumb gets
+constexpr int kArtEdge = 3;              // the buttons' rounded frame
+constexpr COLORREF kTrough = kColourFace;
+constexpr COLORREF kPressed = RGB(41, 121, 255);  // a pressed button, a dragged thumb's frame
+// Windows repeats a held arrow or trough after a pause, then steadily.
+constexpr guint kFirstRepeatMs = 250;
+constexpr guint kRepeatMs = 50;
+constexpr int kWheelLines = 3;
+
+// One grey level per pixel, two hexadecimal digits each, as measured from
+// Wine's screenshots; the corners are drawn over the trough.
+using ButtonArt = std::array<const char*, kButton>;
+
+constexpr ButtonArt kUpArrow = {{
+    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFE8AFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFF95D4461FAFFFFFFFFFFAE",
+    "AEFFFFFFFFEE47A5FFA049F0FFFFFFFFAE",
+    "AEFFFFFFE440C0FFFFFFBC3CE2FFFFFFAE",
+    "AEFFFFFFE7D8FFFFFFFFFFD3E2FFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+}};
+constexpr ButtonArt kDownArrow = {{
+    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFE3D3FFFFFFFFFFD8E7FFFFFFAE",
+    "AEFFFFFFE53DB6FFFFFFC639DBFFFFFFAE",
+    "AEFFFFFFFFF34D9AFFAC42EBFFFFFFFFAE",
+    "AEFFFFFFFFFFFB674856F6FFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFE87FEFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+}};
+constexpr ButtonArt kLeftArrow = {{
+    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFE4E3FFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFF13DD2FFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFA4CB9FFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFF6997FFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFF8A43FFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFE5EA3FFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFF949BDFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFEE3BD8FFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFDFE7FFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+}};
+constexpr ButtonArt kRightArrow = {{
+    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C3F5",
+    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFE3E4FFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFD33DF1FFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFBF47F9FFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFA563FFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFF438AFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFA959FEFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFC245F8FFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFD83BEEFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFE7E0FFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
+    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD7C4",
+    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F6",
+}};
+
+// The thumb is the buttons' frame without an arrow, stretched.
+const ButtonArt& kFrame = kUpArrow;
+
+enum class Part { None, BackArrow, BackPage, Thumb, ForwardPage, ForwardArrow };
+enum class Look { Normal, PressedButton, DraggedThumb };
+
+struct Bar {
+    bool vertical = false;
+    int x = 0;  // in the control's coordinates
+    int y = 0;
+    int length = 0;
+    GtkAdjustment* adjustment = nullptr;
+};
+
+struct ThumbSpan {
+    bool shown = false;
+    int start = 0;  // along the bar
+    int length = 0;
+};
+
+struct ScrollBars {
+    GtkWidget* container = nullptr;
+    GtkWidget* view = nullptr;
+    int width = 0;
+    int height = 0;
+    bool horizontal = false;
+    bool vertical = false;
+    GtkAdjustment* hadjustment = nullptr;
+    GtkAdjustment* vadjustment = nullptr;
+    // What the left button is holding down.
+    Part pressed = Part::None;
+    bool pressed_vertical = false;
+    bool pointer_on_part = false;
+    int pointer = 0;             // along the pressed bar
+    int drag_origin = 0;         // pointer and thumb start at the press
+    int drag_thumb_start = 0;
+    guint repeat = 0;
+};
+
+struct BarArea {
+    ScrollBars* bars;
+    int x;  // the area's position in the control
+    int y;
+};
+
+// With both bars, each runs one pixel into the corner box, as under Wine.
+Bar vertical_bar(const ScrollBars& bars) {
+    int length = bars.height - (bars.horizontal ? kScrollBarSize - 1 : 0);
+    return {true, bars.width - kScrollBarSize, 0, length, bars.vadjustment};
+}
+
+Bar horizontal_bar(const ScrollBars& bars) {
+    int length = bars.width - (bars.vertical ? kScrollBarSize - 1 : 0);
+    return {false, 0, bars.height - kScrollBarSize, length, bars.hadjustment};
+}
+
+int button_length(const Bar& bar) { return std::min(kButton, bar.length / 2); }
+
+ThumbSpan thumb_of(const Bar& bar) {
+    double lower = gtk_adjustment_get_lower(bar.adjustment);
+    double range = gtk_adjustment_get_upper(bar.adjustment) - lower;
+    double page = gtk_adjustment_get_page_size(bar.adjustment);
+    int trough = bar.length - 2 * button_length(bar);
+    if (range <= page || page <= 0 || trough < kMinThumb) return {};
+    int length = std::max(kMinThumb, static_cast<int>(std::lround(trough * page / range)));
+    length = std::min(length, trough);
+    double fraction = (gtk_adjustment_get_value(bar.adjustment) - lower) / (range - page);
+    int start = button_length(bar) + static_cast<int>(std::lround((trough - length) * fraction));
+    return {true, start, length};
+}
+
+Part part_at(const Bar& bar, int along) {
+    if (along < 0 || along >= bar.length) return Part::None;
+    if (along < button_length(bar)) return Part::BackArrow;
+    if (along >= bar.length - button_length(bar)) return Part::ForwardArrow;
+    ThumbSpan thumb = thumb_of(bar);
+    if (!thumb.shown) return Part::None;
+    if (along < thumb.start) return Part::BackPage;
+    if (along < thumb.start + thumb.length) return Part::Thumb;
+    return Part::ForwardPage;
+}
+
+// ---- Drawing ----
+
+int hex_digit(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
+
+int art_level(const ButtonArt& art, int column, int row) {
+    const char* digits = art[static_cast<std::size_t>(row)] + 2 * column;
+    return 16 * hex_digit(digits[0]) + hex_digit(digits[1]);
+}
+
+COLORREF grey(int level) { return static_cast<COLORREF>(level) * 0x010101u; }
+
+COLORREF mix(COLORREF from, COLORREF to, double amount) {
+    amount = std::clamp(amount, 0.0, 1.0);
+    auto channel = [&](int a, int b) { return static_cast<COLORREF>(std::lround(a + (b - a) * amount)); };
+    return channel(GetRValue(from), GetRValue(to)) | channel(GetGValue(from), GetGValue(to)) << 8 |
+           channel(GetBValue(from), GetBValue(to)) << 16;
+}
+
+bool on_frame(int column, int row) {
+    return column < kArtEdge || row < kArtEdge || column >= kButton - kArtEdge || row >= kButton - kArtEdge;
+}
+
+// The measured art is the normal look; the pressed looks recolour it: the
+// frame's grey (174) against the trough, the white inside, and the arrow.
+COLORREF art_colour(const ButtonArt& art, int column, int row, Look look) {
+    int level = art_level(art, column, row);
+    if (look == Look::Normal) return grey(level);
+    const int trough = GetRValue(kTrough);
+    const int frame = 174;
+    if (on_frame(column, row)) {
+        if (level < trough) return mix(kTrough, kPressed, double(trough - level) / (trough - frame));
+        if (level == trough) return kTrough;
+        return look == Look::PressedButton ? kPressed
+                                           : mix(RGB(255, 255, 255), kPressed, double(255 - level) / (255 - frame));
+    }
+    return look == Look::PressedButton ? mix(kPressed, RGB(255, 255, 255), (255 - level) / 255.0) : grey(level);
+}
+
+// Paints a run of art columns per row in one rectangle where the colour holds.
+void draw_art(cairo_t* cr, const ButtonArt& art, int x, int y, Look look) {
+    for (int row = 0; row < kButton; ++row) {
+        int column = 0;
+        while (column < kButton) {
+            COLORREF colour = art_colour(art, column, row, look);
+            int end = column + 1;
+            while (end < kButton && art_colour(art, end, row, look) == colour) ++end;
+            fill_area(cr, colour, x + column, y + row, end - column, 1);
+            column = end;
+        }
+    }
+}
+
+// An index along a stretched frame of `length` pixels into the art's 17.
+int frame_index(int along, int length) {
+    if (along < kArtEdge) return along;
+    if (along >= length - kArtEdge) return kButton - (length - along);
+    return kArtEdge;
+}
+
+void draw_thumb(cairo_t* cr, const Bar& bar, const ThumbSpan& thumb, Look look) {
+    auto colour_at = [&](int along, int across) {
+        int index = frame_index(along, thumb.length);
+        return bar.vertical ? art_colour(kFrame, across, index, look) : art_colour(kFrame, index, across, look);
+    };
+    auto put = [&](int along, int across, int run, COLORREF colour) {
+        if (bar.vertical) {
+            fill_area(cr, colour, bar.x + across, bar.y + thumb.start + along, 1, run);
+        } else {
+            fill_area(cr, colour, bar.x + thumb.start + along, bar.y + across, run, 1);
+        }
+    };
+    for (int across = 0; across < kScrollBarSize; ++across) {
+        for (int along = 0; along < kArtEdge; ++along) {
+            put(along, across, 1, colour_at(along, across));
+            put(thumb.length - 1 - along, across, 1, colour_at(thumb.length - 1 - along, across));
+        }
+        put(kArtEdge, across, thumb.length - 2 * kArtEdge, colour_at(kArtEdge, across));
+    }
+}
+
+Look button_look(const ScrollBars& bars, const Bar& bar, Part part) {
+    bool held = bars.pressed == part && bars.pressed_vertical == bar.vertical && bars.pointer_on_part;
+    return held ? Look::PressedButton : Look::Normal;
+}
+
+void draw_bar(cairo_t* cr, const ScrollBars& bars, const Bar& bar) {
+    int across = kScrollBarSize;
+    fill_area(cr, kTrough, bar.x, bar.y, bar.vertical ? across : bar.length, bar.vertical ? bar.length : across);
+    int end = bar.length - kButton;
+    if (bar.vertical) {
+        draw_art(cr, kUpArrow, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
+        draw_art(cr, kDownArrow, bar.x, bar.y + end, button_look(bars, bar, Part::ForwardArrow));
+    } else {
+        draw_art(cr, kLeftArrow, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
+        draw_art(cr, kRightArrow, bar.x + end, bar.y, button_look(bars, bar, Part::ForwardArrow));
+    }
+    ThumbSpan thumb = thumb_of(bar);
+    if (!thumb.shown) return;
+    bool dragged = bars.pressed == Part::Thumb && bars.pressed_vertical == bar.vertical;
+    draw_thumb(cr, bar, thumb, dragged ? Look::DraggedThumb : Look::Normal);
+}
+
+gboolean on_area_draw(GtkWidget*, cairo_t* cr, gpointer data) {
+    const BarArea& area = *static_cast<BarArea*>(data);
+    const ScrollBars& bars = *area.bars;
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, -area.x, -area.y);
+    if (bars.vertical) draw_bar(cr, bars, vertical_bar(bars));
+    if (bars.horizontal) draw_bar(cr, bars, horizontal_bar(bars));
+    if (bars.vertical && bars.horizontal) {
+        int corner = kScrollBarSize - 1;
+        fill_area(cr, kTrough, bars.width - corner, bars.height - corner, corner, corner);
+    }
+    return TRUE;
+}
+
+// ---- Scrolling ----
+
+int line_height(const ScrollBars& bars) {
+    GtkTextIter start;
+    gtk_text_buffer_get_start_iter(gtk_text_view_get_buffer(GTK_TEXT_VIEW(bars.view)), &start);
+    int y = 0;
+    int height = 0;
+    gtk_text_view_get_line_yrange(GTK_TEXT_VIEW(bars.view), &start, &y, &height);
+    return std::max(height, 1);
+}
+
+int character_width(const ScrollBars& bars) {
+    PangoContext* context = gtk_widget_get_pango_context(bars.view);
+    PangoFontMetrics* metrics = pango_context_get_metrics(context, nullptr, nullptr);
+    int width = pango_font_metrics_get_approximate_char_width(metrics) / PANGO_SCALE;
+    pango_font_metrics_unref(metrics);
+    return std::max(width, 1);
+}
+
+// An arrow moves one line down or one character across; the trough a page.
+double step_of(const ScrollBars& bars, const Bar& bar, Part part) {
+    double page = gtk_adjustment_get_page_size(bar.adjustment);
+    double line = bar.vertical ? line_height(bars) : character_width(bars);
+    switch (part) {
+    case Part::BackArrow: return -line;
+    case Part::ForwardArrow: return line;
+    case Part::BackPage: return -page;
+    case Part::ForwardPage: return page;
+    default: return 0;
+    }
+}
+
+void scroll_by(GtkAdjustment* adjustment, double amount) {
+    double highest = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+    double value = std::clamp(gtk_adjustment_get_value(adjustment) + amount, gtk_adjustment_get_lower(adjustment),
+                              std::max(highest, gtk_adjustment_get_lower(adjustment)));
+    gtk_adjustment_set_value(adjustment, value);
+}
+
+Bar pressed_bar(const ScrollBars& bars) { return bars.pressed_vertical ? vertical_bar(bars) : horizontal_bar(bars); }
+
+// Steps once if the pointer is still on the pressed arrow or page; a page
+// stops once the thumb has come under the pointer.
+void step_pressed(ScrollBars& bars) {
+    Bar bar = pressed_bar(bars);
+    bars.pointer_on_part = part_at(bar, bars.pointer) == bars.pressed;
+    if (bars.pointer_on_part) scroll_by(bar.adjustment, step_of(bars, bar, bars.pressed));
+}
+
+gboolean on_repeat(gpointer data) {
+    step_pressed(*static_cast<ScrollBars*>(data));
+    return G_SOURCE_CONTINUE;
+}
+
+gboolean on_first_repeat(gpointer data) {
+    ScrollBars& bars = *static_cast<ScrollBars*>(data);
+    step_pressed(bars);
+    bars.repeat = g_timeout_add(kRepeatMs, on_repeat, data);
+    return G_SOURCE_REMOVE;
+}
+
+void stop_repeat(ScrollBars& bars) {
+    if (bars.repeat != 0) g_source_remove(bars.repeat);
+    bars.repeat = 0;
+}
+
+void redraw_bars(const ScrollBars& bars) { gtk_widget_queue_draw(bars.container); }
+
+void drag_thumb(ScrollBars& bars) {
+    Bar bar = pressed_bar(bars);
+    ThumbSpan thumb = thumb_of(bar);
+    int travel = bar.length - 2 * button_length(bar) - thumb.length;
+    if (!thumb.shown || travel <= 0) return;
+    int start = bars.drag_thumb_start + bars.pointer - bars.drag_origin;
+    double fraction = std::clamp(double(start - button_length(bar)) / travel, 0.0, 1.0);
+    double lower = gtk_adjustment_get_lower(bar.adjustment);
+    double room = gtk_adjustment_get_upper(bar.adjustment) - gtk_adjustment_get_page_size(bar.adjustment) - lower;
+    gtk_adjustment_set_value(bar.adjustment, lower + fraction * room);
+}
+
+// Which bar a point of the control is on: the vertical one takes the pixel
+// where the two meet.
+bool bar_at(const ScrollBars& bars, int x, int y, Bar& bar) {
+    if (bars.vertical) {
+        bar = vertical_bar(bars);
+        if (x >= bar.x && y >= bar.y && y < bar.y + bar.length) return true;
+    }
+    if (bars.horizontal) {
+        bar = horizontal_bar(bars);
+        if (y >= bar.y && x >= bar.x && x < bar.x + bar.length) return true;
+    }
+    return false;
+}
+
+int along_of(const Bar& bar, double x, double y) {
+    return bar.vertical ? static_cast<int>(std::floor(y)) - bar.y : static_cast<int>(std::floor(x)) - bar.x;
+}
+
+gboolean on_area_press(GtkWidget*, GdkEventButton* event, gpointer data) {
+    BarArea& area = *static_cast<BarArea*>(data);
+    ScrollBars& bars = *area.bars;
+    if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
+    int x = static_cast<int>(std::floor(event->x)) + area.x;
+    int y = static_cast<int>(std::floor(event->y)) + area.y;
+    Bar bar;
+    if (!bar_at(bars, x, y, bar)) return TRUE;
+    int along = along_of(bar, x, y);
+    Part part = part_at(bar, along);
+    if (part == Part::None) return TRUE;
+    bars.pressed = part;
+    bars.pressed_vertical = bar.vertical;
+    bars.pointer = along;
+    if (part == Part::Thumb) {
+        bars.drag_origin = along;
+        bars.drag_thumb_start = thumb_of(bar).start;
+    } else {
+        step_pressed(bars);
+        bars.repeat = g_timeout_add(kFirstRepeatMs, on_first_repeat, &bars);
+    }
+    redraw_bars(bars);
+    return TRUE;
+}
+
+gboolean on_area_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
+    BarArea& area = *static_cast<BarArea*>(data);
+    ScrollBars& bars = *area.bars;
+    if (bars.pressed == Part::None) return TRUE;
+    Bar bar = pressed_bar(bars);
+    bars.pointer = along_of(bar, event->x + area.x, event->y + area.y);
+    if (bars.pressed == Part::Thumb) {
+        drag_thumb(bars);
+    } else {
+        bool on_part = part_at(bar, bars.pointer) == bars.pressed;
+        if (on_part != bars.pointer_on_part) redraw_bars(bars);
+        bars.pointer_on_part = on_part;
+    }
+    return TRUE;
+}
+
+gboolean on_area_release(GtkWidget*, GdkEventButton* event, gpointer data) {
+    ScrollBars& bars = *static_cast<BarArea*>(data)->bars;
+    if (event->button != 1) return TRUE;
+    stop_repeat(bars);
+    bars.pressed = Part::None;
+    bars.pointer_on_part = false;
+    redraw_bars(bars);
+    return TRUE;
+}
+
+gboolean on_area_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
+    ScrollBars& bars = *static_cast<BarArea*>(data)->bars;
+    double dx = 0;
+    double dy = 0;
+    if (event->direction == GDK_SCROLL_SMOOTH) {
+        gdk_event_get_scroll_deltas(reinterpret_cast<GdkEvent*>(event), &dx, &dy);
+    } else {
+        dy = event->direction == GDK_SCROLL_UP ? -1 : event->direction == GDK_SCROLL_DOWN ? 1 : 0;
+        dx = event->direction == GDK_SCROLL_LEFT ? -1 : event->direction == GDK_SCROLL_RIGHT ? 1 : 0;
+    }
+    if (bars.vertical && dy != 0) scroll_by(bars.vadjustment, dy * kWheelLines * line_height(bars));
+    if (bars.horizontal && dx != 0) scroll_by(bars.hadjustment, dx * kWheelLines * character_width(bars));
+    return TRUE;
+}
+
+void on_container_destroy(GtkWidget*, gpointer data) { stop_repeat(*static_cast<ScrollBars*>(data)); }
+
+void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, int height) {
+    GtkWidget* widget = gtk_drawing_area_new();
+    gtk_widget_set_size_request(widget, width, height);
+    gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                                      GDK_SCROLL_MASK);
+    g_signal_connect(widget, "draw", G_CALLBACK(on_area_draw), &area);
+    g_signal_connect(widget, "button-press-event", G_CALLBACK(on_area_press), &area);
+    g_signal_connect(widget, "motion-notify-event", G_CALLBACK(on_area_motion), &area);
+    g_signal_connect(widget, "button-release-event", G_CALLBACK(on_area_release), &area);
+    g_signal_connect(widget, "scroll-event", G_CALLBACK(on_area_scroll), &area);
+    for (GtkAdjustment* adjustment : {bars.hadjustment, bars.vadjustment}) {
+        g_signal_connect_object(adjustment, "changed", G_CALLBACK(gtk_widget_queue_draw), widget, G_CONNECT_SWAPPED);
+        g_signal_connect_object(adjustment, "value-changed", G_CALLBACK(gtk_widget_queue_draw), widget,
+                                G_CONNECT_SWAPPED);
+    }
+    gtk_fixed_put(GTK_FIXED(container), widget, area.x, area.y);
+    gtk_widget_show(widget);
+}
+
+struct ScrollBarsWithAreas {
+    ScrollBars bars;
+    BarArea areas[2];
+};
+
+}  // namespace
+
+GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical) {
+    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    // The view scrolls and keeps its size whatever its text, with no bar of GTK's; without
+    // a bar an edit still scrolls to its caret.
+    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
+    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
+    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(scrolled), "win32gtk");
+    gtk_container_add(GTK_CONTAINER(scrolled), view);
+    gtk_widget_set_size_request(scrolled, width - (vertical ? kScrollBarSize : 0),
+                                height - (horizontal ? kScrollBarSize : 0));
+
+    GtkWidget* container = gtk_fixed_new();
+    gtk_fixed_put(GTK_FIXED(container), scrolled, 0, 0);
+    gtk_widget_show_all(scrolled);
+    if (!horizontal && !vertical) return container;
+
+    auto* owner = new ScrollBarsWithAreas{};
+    ScrollBars& bars = owner->bars;
+    bars.container = container;
+    bars.view = view;
+    bars.width = width;
+    bars.height = height;
+    bars.horizontal = horizontal;
+    bars.vertical = vertical;
+    bars.hadjustment = gtk_scrolled_window_get_hadjustment(GTK_SCROLLED_WINDOW(scrolled));
+    bars.vadjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
+    if (vertical) {
+        owner->areas[0] = {&bars, width - kScrollBarSize, 0};
+        add_area(container, bars, owner->areas[0], kScrollBarSize, height);
+    }
+    if (horizontal) {
+        owner->areas[1] = {&bars, 0, height - kScrollBarSize};
+        add_area(container, bars, owner->areas[1], width - (vertical ? kScrollBarSize : 0), kScrollBarSize);
+    }
+    g_signal_connect(container, "destroy", G_CALLBACK(on_container_destroy), &bars);
+    g_object_set_data_full(G_OBJECT(container), "win32gtk-scroll-bars", owner,
+                           [](gpointer data) { delete static_cast<ScrollBarsWithAreas*>(data); });
+    return container;
+}
+
+}  // namespace w32
