@@ -12,8 +12,10 @@ namespace {
 
 // The Windows edit control's default limit on what the user types or pastes.
 constexpr std::size_t kTypingLimit = 32767;
-// Above the theme and the layer's shared style sheet.
-constexpr guint kControlStylePriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10;
+// Above the desktop's theme and the user's own style sheet, so neither
+// reaches the controls; a control's own sheet is above the shared one.
+constexpr guint kSharedStylePriority = GTK_STYLE_PROVIDER_PRIORITY_USER + 5;
+constexpr guint kControlStylePriority = GTK_STYLE_PROVIDER_PRIORITY_USER + 10;
 
 // Themes pad entries and draw shadows and focus rings outside a widget's
 // allocation; without these an entry asked 14 high is 34 high.
@@ -23,7 +25,10 @@ constexpr const char* kSharedCss =
     "scrolledwindow.win32gtk { min-height: 0; min-width: 0; padding: 0; border: 0; margin: 0;"
     " box-shadow: none; outline: none; }"
     "scrolledwindow.win32gtk undershoot, scrolledwindow.win32gtk overshoot { background: none; }"
-    "textview.win32gtk { outline: none; box-shadow: none; }";
+    "textview.win32gtk { outline: none; box-shadow: none; }"
+    // Selected text in the system's highlight colours, focused or not.
+    "entry.win32gtk selection, textview.win32gtk text selection {"
+    " background-color: #3096fa; color: #ffffff; }";
 
 void install_shared_css() {
     static bool installed = false;
@@ -32,7 +37,7 @@ void install_shared_css() {
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, kSharedCss, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                              kSharedStylePriority);
     g_object_unref(provider);
 }
 
@@ -99,12 +104,12 @@ void apply_edit_style(Window& control) {
         gtk_text_view_set_right_margin(GTK_TEXT_VIEW(state.text_view), state.margin_right);
         set_style_sheet(control, state.text_view,
                         "textview { " + font + " } textview text { background-color: " + background +
-                            "; color: " + text + "; }");
+                            "; color: " + text + "; caret-color: " + text + "; }");
     } else {
         set_style_sheet(control, control.widget,
                         "entry { " + font + " padding: 0 " + std::to_string(state.margin_right) + "px 0 " +
                             std::to_string(state.margin_left) + "px; background-color: " + background +
-                            "; color: " + text + "; }");
+                            "; color: " + text + "; caret-color: " + text + "; }");
     }
 }
 

@@ -17,7 +17,7 @@ namespace w32 {
 namespace {
 
 constexpr int kButton = kScrollBarSize;  // the arrow buttons are square
-constexpr int kMinThumb = 18;            // as short as Wine's thumb gets
+constexpr int kMinThumb = 8;             // as short as Wine's thumb gets
 constexpr int kArtEdge = 3;              // the buttons' rounded frame
 constexpr COLORREF kTrough = kColourFace;
 constexpr COLORREF kPressed = RGB(41, 121, 255);  // a pressed button, a dragged thumb's frame
