@@ -27,21 +27,25 @@ constexpr guint kRepeatMs = 50;
 constexpr int kWheelLines = 3;
 
 // One grey level per pixel, two hexadecimal digits each, as measured from
-// Wine's screenshots; the corners are drawn over the trough.
-using ButtonArt = std::array<const char*, kButton>;
+// Wine's screenshots: the buttons' frame, whose corners are drawn over the
+// trough, and each arrow in a square of the inside.
+template <std::size_t Size>
+using Art = std::array<const char*, Size>;
+constexpr int kGlyph = 9;
+constexpr int kGlyphAt = 4;  // the square's first row and column
 
-constexpr ButtonArt kUpArrow = {{
+constexpr Art<kButton> kFrame = {{
     "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
     "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
     "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFE8AFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFF95D4461FAFFFFFFFFFFAE",
-    "AEFFFFFFFFEE47A5FFA049F0FFFFFFFFAE",
-    "AEFFFFFFE440C0FFFFFFBC3CE2FFFFFFAE",
-    "AEFFFFFFE7D8FFFFFFFFFFD3E2FFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
+    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
     "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
@@ -49,66 +53,58 @@ constexpr ButtonArt kUpArrow = {{
     "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
     "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
 }};
-constexpr ButtonArt kDownArrow = {{
-    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
-    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFE3D3FFFFFFFFFFD8E7FFFFFFAE",
-    "AEFFFFFFE53DB6FFFFFFC639DBFFFFFFAE",
-    "AEFFFFFFFFF34D9AFFAC42EBFFFFFFFFAE",
-    "AEFFFFFFFFFFFB674856F6FFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFE87FEFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
-    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+constexpr Art<kGlyph> kUpArrow = {{
+    "FFFFFFFFFFFFFFFFFF",
+    "FFFFFFFFFFFFFFFFFF",
+    "FFFFFFFE8AFFFFFFFF",
+    "FFFFF95D4461FAFFFF",
+    "FFEE47A5FFA049F0FF",
+    "E440C0FFFFFFBC3CE2",
+    "E7D8FFFFFFFFFFD3E2",
+    "FFFFFFFFFFFFFFFFFF",
+    "FFFFFFFFFFFFFFFFFF",
 }};
-constexpr ButtonArt kLeftArrow = {{
-    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
-    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFE4E3FFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFF13DD2FFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFA4CB9FFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFF6997FFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFF8A43FFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFE5EA3FFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFF949BDFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFEE3BD8FFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFDFE7FFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
-    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F5",
+constexpr Art<kGlyph> kDownArrow = {{
+    "FFFFFFFFFFFFFFFFFF",
+    "FFFFFFFFFFFFFFFFFF",
+    "E3D3FFFFFFFFFFD8E7",
+    "E53DB6FFFFFFC639DB",
+    "FFF34D9AFFAC42EBFF",
+    "FFFFFB674856F6FFFF",
+    "FFFFFFFE87FEFFFFFF",
+    "FFFFFFFFFFFFFFFFFF",
+    "FFFFFFFFFFFFFFFFFF",
 }};
-constexpr ButtonArt kRightArrow = {{
-    "F5C3B0AEAEAEAEAEAEAEAEAEAEAEB0C3F5",
-    "C3D9FDFFFFFFFFFFFFFFFFFFFFFFFDD8C4",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFE3E4FFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFD33DF1FFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFBF47F9FFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFA563FFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFF438AFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFA959FEFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFC245F8FFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFD83BEEFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFE7E0FFFFFFFFFFFFFFFFAE",
-    "AEFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFAE",
-    "B0FDFFFFFFFFFFFFFFFFFFFFFFFFFFFDB0",
-    "C4D8FDFFFFFFFFFFFFFFFFFFFFFFFDD7C4",
-    "F5C4B0AEAEAEAEAEAEAEAEAEAEAEB0C4F6",
+constexpr Art<kGlyph> kLeftArrow = {{
+    "FFFFFFFFFFE4E3FFFF",
+    "FFFFFFFFF13DD2FFFF",
+    "FFFFFFFA4CB9FFFFFF",
+    "FFFFFF6997FFFFFFFF",
+    "FFFF8A43FFFFFFFFFF",
+    "FFFFFE5EA3FFFFFFFF",
+    "FFFFFFF949BDFFFFFF",
+    "FFFFFFFFEE3BD8FFFF",
+    "FFFFFFFFFFDFE7FFFF",
+}};
+constexpr Art<kGlyph> kRightArrow = {{
+    "FFFFE3E4FFFFFFFFFF",
+    "FFFFD33DF1FFFFFFFF",
+    "FFFFFFBF47F9FFFFFF",
+    "FFFFFFFFA563FFFFFF",
+    "FFFFFFFFFF438AFFFF",
+    "FFFFFFFFA959FEFFFF",
+    "FFFFFFC245F8FFFFFF",
+    "FFFFD83BEEFFFFFFFF",
+    "FFFFE7E0FFFFFFFFFF",
 }};
 
-// The thumb is the buttons' frame without an arrow, stretched.
-const ButtonArt& kFrame = kUpArrow;
+enum class Arrow { Up, Down, Left, Right };
+
+struct PixelLevel {
+    int column, row, level;
+};
+// Wine's right arrow button differs from the others' frame in three corner pixels.
+constexpr PixelLevel kRightArrowCorners[] = {{15, 0, 0xC3}, {15, 15, 0xD7}, {16, 16, 0xF6}};
 
 enum class Part { None, BackArrow, BackPage, Thumb, ForwardPage, ForwardArrow };
 enum class Look { Normal, PressedButton, DraggedThumb };
@@ -193,9 +189,31 @@ Part part_at(const Bar& bar, int along) {
 
 int hex_digit(char digit) { return digit <= '9' ? digit - '0' : digit - 'A' + 10; }
 
-int art_level(const ButtonArt& art, int column, int row) {
-    const char* digits = art[static_cast<std::size_t>(row)] + 2 * column;
-    return 16 * hex_digit(digits[0]) + hex_digit(digits[1]);
+int hex_level(const char* row, int column) { return 16 * hex_digit(row[2 * column]) + hex_digit(row[2 * column + 1]); }
+
+int frame_level(int column, int row) { return hex_level(kFrame[static_cast<std::size_t>(row)], column); }
+
+const Art<kGlyph>& glyph_of(Arrow arrow) {
+    switch (arrow) {
+    case Arrow::Up: return kUpArrow;
+    case Arrow::Down: return kDownArrow;
+    case Arrow::Left: return kLeftArrow;
+    default: return kRightArrow;
+    }
+}
+
+int arrow_level(Arrow arrow, int column, int row) {
+    int glyph_column = column - kGlyphAt;
+    int glyph_row = row - kGlyphAt;
+    if (glyph_column >= 0 && glyph_column < kGlyph && glyph_row >= 0 && glyph_row < kGlyph) {
+        return hex_level(glyph_of(arrow)[static_cast<std::size_t>(glyph_row)], glyph_column);
+    }
+    if (arrow == Arrow::Right) {
+        for (const PixelLevel& corner : kRightArrowCorners) {
+            if (corner.column == column && corner.row == row) return corner.level;
+        }
+    }
+    return frame_level(column, row);
 }
 
 COLORREF grey(int level) { return static_cast<COLORREF>(level) * 0x010101u; }
@@ -213,8 +231,7 @@ bool on_frame(int column, int row) {
 
 // The measured art is the normal look; the pressed looks recolour it: the
 // frame's grey (174) against the trough, the white inside, and the arrow.
-COLORREF art_colour(const ButtonArt& art, int column, int row, Look look) {
-    int level = art_level(art, column, row);
+COLORREF art_colour(int level, int column, int row, Look look) {
     if (look == Look::Normal) return grey(level);
     const int trough = GetRValue(kTrough);
     const int frame = 174;
@@ -228,13 +245,14 @@ COLORREF art_colour(const ButtonArt& art, int column, int row, Look look) {
 }
 
 // Paints a run of art columns per row in one rectangle where the colour holds.
-void draw_art(cairo_t* cr, const ButtonArt& art, int x, int y, Look look) {
+void draw_arrow(cairo_t* cr, Arrow arrow, int x, int y, Look look) {
+    auto colour_at = [&](int column, int row) { return art_colour(arrow_level(arrow, column, row), column, row, look); };
     for (int row = 0; row < kButton; ++row) {
         int column = 0;
         while (column < kButton) {
-            COLORREF colour = art_colour(art, column, row, look);
+            COLORREF colour = colour_at(column, row);
             int end = column + 1;
-            while (end < kButton && art_colour(art, end, row, look) == colour) ++end;
+            while (end < kButton && colour_at(end, row) == colour) ++end;
             fill_area(cr, colour, x + column, y + row, end - column, 1);
             column = end;
         }
@@ -251,7 +269,9 @@ int frame_index(int along, int length) {
 void draw_thumb(cairo_t* cr, const Bar& bar, const ThumbSpan& thumb, Look look) {
     auto colour_at = [&](int along, int across) {
         int index = frame_index(along, thumb.length);
-        return bar.vertical ? art_colour(kFrame, across, index, look) : art_colour(kFrame, index, across, look);
+        int column = bar.vertical ? across : index;
+        int row = bar.vertical ? index : across;
+        return art_colour(frame_level(column, row), column, row, look);
     };
     auto put = [&](int along, int across, int run, COLORREF colour) {
         if (bar.vertical) {
@@ -279,11 +299,11 @@ void draw_bar(cairo_t* cr, const ScrollBars& bars, const Bar& bar) {
     fill_area(cr, kTrough, bar.x, bar.y, bar.vertical ? across : bar.length, bar.vertical ? bar.length : across);
     int end = bar.length - kButton;
     if (bar.vertical) {
-        draw_art(cr, kUpArrow, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
-        draw_art(cr, kDownArrow, bar.x, bar.y + end, button_look(bars, bar, Part::ForwardArrow));
+        draw_arrow(cr, Arrow::Up, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
+        draw_arrow(cr, Arrow::Down, bar.x, bar.y + end, button_look(bars, bar, Part::ForwardArrow));
     } else {
-        draw_art(cr, kLeftArrow, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
-        draw_art(cr, kRightArrow, bar.x + end, bar.y, button_look(bars, bar, Part::ForwardArrow));
+        draw_arrow(cr, Arrow::Left, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
+        draw_arrow(cr, Arrow::Right, bar.x + end, bar.y, button_look(bars, bar, Part::ForwardArrow));
     }
     ThumbSpan thumb = thumb_of(bar);
     if (!thumb.shown) return;
