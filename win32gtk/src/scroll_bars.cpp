@@ -20,7 +20,10 @@ constexpr int kButton = kScrollBarSize;  // the arrow buttons are square
 constexpr int kMinThumb = 8;             // as short as Wine's thumb gets
 constexpr int kArtEdge = 3;              // the buttons' rounded frame
 constexpr COLORREF kTrough = kColourFace;
-constexpr COLORREF kPressed = RGB(41, 121, 255);  // a pressed button, a dragged thumb's frame
+constexpr COLORREF kFrameGrey = RGB(174, 174, 174);  // the measured frame's edge
+constexpr COLORREF kWhite = RGB(255, 255, 255);
+constexpr COLORREF kHotBlue = RGB(48, 150, 250);
+constexpr COLORREF kPressedBlue = RGB(41, 121, 255);
 // Windows repeats a held arrow or trough after a pause, then steadily.
 constexpr guint kFirstRepeatMs = 250;
 constexpr guint kRepeatMs = 50;
@@ -107,7 +110,18 @@ struct PixelLevel {
 constexpr PixelLevel kRightArrowCorners[] = {{15, 0, 0xC3}, {15, 15, 0xD7}, {16, 16, 0xF6}};
 
 enum class Part { None, BackArrow, BackPage, Thumb, ForwardPage, ForwardArrow };
-enum class Look { Normal, PressedButton, DraggedThumb };
+// The measured art is the look at rest. Under the pointer, pressed or
+// dragged, Wine's theme recolours it: its frame, the inside and the arrow.
+struct Look {
+    bool measured;
+    COLORREF frame;
+    COLORREF inside;
+    COLORREF arrow;
+};
+constexpr Look kAtRest{true, 0, 0, 0};
+constexpr Look kHot{false, kHotBlue, kWhite, kHotBlue};
+constexpr Look kPressedArrow{false, kPressedBlue, kPressedBlue, kWhite};
+constexpr Look kDraggedThumb{false, kPressedBlue, kWhite, kWhite};
 
 struct Bar {
     bool vertical = false;
@@ -140,6 +154,9 @@ struct ScrollBars {
     int drag_origin = 0;         // pointer and thumb start at the press
     int drag_thumb_start = 0;
     guint repeat = 0;
+    // What the pointer is over while no button is down.
+    Part hot = Part::None;
+    bool hot_vertical = false;
 };
 
 struct BarArea {
@@ -225,27 +242,24 @@ COLORREF mix(COLORREF from, COLORREF to, double amount) {
            channel(GetBValue(from), GetBValue(to)) << 16;
 }
 
-bool on_frame(int column, int row) {
-    return column < kArtEdge || row < kArtEdge || column >= kButton - kArtEdge || row >= kButton - kArtEdge;
-}
+// How far a pixel of the art is from its nearest edge.
+int from_edge(int index) { return std::min(index, kButton - 1 - index); }
 
-// The measured art is the normal look; the pressed looks recolour it: the
-// frame's grey (174) against the trough, the white inside, and the arrow.
-COLORREF art_colour(int level, int column, int row, Look look) {
-    if (look == Look::Normal) return grey(level);
+// The frame's outermost line blends its edge grey with the trough outside,
+// the rest of the frame with the white inside; the arrow's greys blend black
+// with the white.
+COLORREF art_colour(int level, int column, int row, const Look& look) {
+    if (look.measured) return grey(level);
     const int trough = GetRValue(kTrough);
-    const int frame = 174;
-    if (on_frame(column, row)) {
-        if (level < trough) return mix(kTrough, kPressed, double(trough - level) / (trough - frame));
-        if (level == trough) return kTrough;
-        return look == Look::PressedButton ? kPressed
-                                           : mix(RGB(255, 255, 255), kPressed, double(255 - level) / (255 - frame));
-    }
-    return look == Look::PressedButton ? mix(kPressed, RGB(255, 255, 255), (255 - level) / 255.0) : grey(level);
+    const int edge = GetRValue(kFrameGrey);
+    int across = std::min(from_edge(column), from_edge(row));
+    if (across == 0) return mix(kTrough, look.frame, double(trough - level) / (trough - edge));
+    if (across < kArtEdge) return mix(look.inside, look.frame, double(255 - level) / (255 - edge));
+    return mix(look.inside, look.arrow, (255 - level) / 255.0);
 }
 
 // Paints a run of art columns per row in one rectangle where the colour holds.
-void draw_arrow(cairo_t* cr, Arrow arrow, int x, int y, Look look) {
+void draw_arrow(cairo_t* cr, Arrow arrow, int x, int y, const Look& look) {
     auto colour_at = [&](int column, int row) { return art_colour(arrow_level(arrow, column, row), column, row, look); };
     for (int row = 0; row < kButton; ++row) {
         int column = 0;
@@ -266,7 +280,7 @@ int frame_index(int along, int length) {
     return kArtEdge;
 }
 
-void draw_thumb(cairo_t* cr, const Bar& bar, const ThumbSpan& thumb, Look look) {
+void draw_thumb(cairo_t* cr, const Bar& bar, const ThumbSpan& thumb, const Look& look) {
     auto colour_at = [&](int along, int across) {
         int index = frame_index(along, thumb.length);
         int column = bar.vertical ? across : index;
@@ -289,9 +303,13 @@ void draw_thumb(cairo_t* cr, const Bar& bar, const ThumbSpan& thumb, Look look) 
     }
 }
 
-Look button_look(const ScrollBars& bars, const Bar& bar, Part part) {
-    bool held = bars.pressed == part && bars.pressed_vertical == bar.vertical && bars.pointer_on_part;
-    return held ? Look::PressedButton : Look::Normal;
+const Look& look_of(const ScrollBars& bars, const Bar& bar, Part part) {
+    if (bars.pressed != Part::None) {
+        if (bars.pressed != part || bars.pressed_vertical != bar.vertical) return kAtRest;
+        if (part == Part::Thumb) return kDraggedThumb;
+        return bars.pointer_on_part ? kPressedArrow : kAtRest;
+    }
+    return bars.hot == part && bars.hot_vertical == bar.vertical ? kHot : kAtRest;
 }
 
 void draw_bar(cairo_t* cr, const ScrollBars& bars, const Bar& bar) {
@@ -299,16 +317,15 @@ void draw_bar(cairo_t* cr, const ScrollBars& bars, const Bar& bar) {
     fill_area(cr, kTrough, bar.x, bar.y, bar.vertical ? across : bar.length, bar.vertical ? bar.length : across);
     int end = bar.length - kButton;
     if (bar.vertical) {
-        draw_arrow(cr, Arrow::Up, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
-        draw_arrow(cr, Arrow::Down, bar.x, bar.y + end, button_look(bars, bar, Part::ForwardArrow));
+        draw_arrow(cr, Arrow::Up, bar.x, bar.y, look_of(bars, bar, Part::BackArrow));
+        draw_arrow(cr, Arrow::Down, bar.x, bar.y + end, look_of(bars, bar, Part::ForwardArrow));
     } else {
-        draw_arrow(cr, Arrow::Left, bar.x, bar.y, button_look(bars, bar, Part::BackArrow));
-        draw_arrow(cr, Arrow::Right, bar.x + end, bar.y, button_look(bars, bar, Part::ForwardArrow));
+        draw_arrow(cr, Arrow::Left, bar.x, bar.y, look_of(bars, bar, Part::BackArrow));
+        draw_arrow(cr, Arrow::Right, bar.x + end, bar.y, look_of(bars, bar, Part::ForwardArrow));
     }
     ThumbSpan thumb = thumb_of(bar);
     if (!thumb.shown) return;
-    bool dragged = bars.pressed == Part::Thumb && bars.pressed_vertical == bar.vertical;
-    draw_thumb(cr, bar, thumb, dragged ? Look::DraggedThumb : Look::Normal);
+    draw_thumb(cr, bar, thumb, look_of(bars, bar, Part::Thumb));
 }
 
 gboolean on_area_draw(GtkWidget*, cairo_t* cr, gpointer data) {
@@ -423,17 +440,35 @@ int along_of(const Bar& bar, double x, double y) {
     return bar.vertical ? static_cast<int>(std::floor(y)) - bar.y : static_cast<int>(std::floor(x)) - bar.x;
 }
 
+// The bar and its part under a point of an area; Part::None when neither.
+Part part_under(const BarArea& area, double x, double y, Bar& bar) {
+    int control_x = static_cast<int>(std::floor(x)) + area.x;
+    int control_y = static_cast<int>(std::floor(y)) + area.y;
+    if (!bar_at(*area.bars, control_x, control_y, bar)) return Part::None;
+    return part_at(bar, along_of(bar, control_x, control_y));
+}
+
+void set_hot(ScrollBars& bars, Part part, bool vertical) {
+    if (bars.hot == part && bars.hot_vertical == vertical) return;
+    bars.hot = part;
+    bars.hot_vertical = vertical;
+    redraw_bars(bars);
+}
+
+void track_hot(const BarArea& area, double x, double y) {
+    Bar bar;
+    Part part = part_under(area, x, y, bar);
+    set_hot(*area.bars, part, bar.vertical);
+}
+
 gboolean on_area_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     BarArea& area = *static_cast<BarArea*>(data);
     ScrollBars& bars = *area.bars;
     if (event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
-    int x = static_cast<int>(std::floor(event->x)) + area.x;
-    int y = static_cast<int>(std::floor(event->y)) + area.y;
     Bar bar;
-    if (!bar_at(bars, x, y, bar)) return TRUE;
-    int along = along_of(bar, x, y);
-    Part part = part_at(bar, along);
+    Part part = part_under(area, event->x, event->y, bar);
     if (part == Part::None) return TRUE;
+    int along = along_of(bar, std::floor(event->x) + area.x, std::floor(event->y) + area.y);
     bars.pressed = part;
     bars.pressed_vertical = bar.vertical;
     bars.pointer = along;
@@ -451,7 +486,10 @@ gboolean on_area_press(GtkWidget*, GdkEventButton* event, gpointer data) {
 gboolean on_area_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
     BarArea& area = *static_cast<BarArea*>(data);
     ScrollBars& bars = *area.bars;
-    if (bars.pressed == Part::None) return TRUE;
+    if (bars.pressed == Part::None) {
+        track_hot(area, event->x, event->y);
+        return TRUE;
+    }
     Bar bar = pressed_bar(bars);
     bars.pointer = along_of(bar, event->x + area.x, event->y + area.y);
     if (bars.pressed == Part::Thumb) {
@@ -465,12 +503,24 @@ gboolean on_area_motion(GtkWidget*, GdkEventMotion* event, gpointer data) {
 }
 
 gboolean on_area_release(GtkWidget*, GdkEventButton* event, gpointer data) {
-    ScrollBars& bars = *static_cast<BarArea*>(data)->bars;
+    BarArea& area = *static_cast<BarArea*>(data);
+    ScrollBars& bars = *area.bars;
     if (event->button != 1) return TRUE;
     stop_repeat(bars);
     bars.pressed = Part::None;
     bars.pointer_on_part = false;
     redraw_bars(bars);
+    track_hot(area, event->x, event->y);
+    return TRUE;
+}
+
+gboolean on_area_crossing(GtkWidget*, GdkEventCrossing* event, gpointer data) {
+    const BarArea& area = *static_cast<BarArea*>(data);
+    if (event->type == GDK_ENTER_NOTIFY) {
+        track_hot(area, event->x, event->y);
+    } else {
+        set_hot(*area.bars, Part::None, false);
+    }
     return TRUE;
 }
 
@@ -495,11 +545,13 @@ void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, 
     GtkWidget* widget = gtk_drawing_area_new();
     gtk_widget_set_size_request(widget, width, height);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                                      GDK_SCROLL_MASK);
+                                      GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
     g_signal_connect(widget, "draw", G_CALLBACK(on_area_draw), &area);
     g_signal_connect(widget, "button-press-event", G_CALLBACK(on_area_press), &area);
     g_signal_connect(widget, "motion-notify-event", G_CALLBACK(on_area_motion), &area);
     g_signal_connect(widget, "button-release-event", G_CALLBACK(on_area_release), &area);
+    g_signal_connect(widget, "enter-notify-event", G_CALLBACK(on_area_crossing), &area);
+    g_signal_connect(widget, "leave-notify-event", G_CALLBACK(on_area_crossing), &area);
     g_signal_connect(widget, "scroll-event", G_CALLBACK(on_area_scroll), &area);
     for (GtkAdjustment* adjustment : {bars.hadjustment, bars.vadjustment}) {
         g_signal_connect_object(adjustment, "changed", G_CALLBACK(gtk_widget_queue_draw), widget, G_CONNECT_SWAPPED);
