@@ -45,14 +45,21 @@ protected:
         ::ScreenToClient(window, &corner);
         return pixel(corner.x + 1 + x, corner.y + 1 + y);
     }
+    // Under the pointer the bars turn blue: the pointer leaves them first.
+    void pointer_away() {
+        win32gtk_test::mouse_move(window, 250, 100);
+        win32gtk_test::run_for(50);
+    }
     // The first row (or column) of the thumb's edge in the trough, or -1.
     int thumb_top() {
+        pointer_away();
         for (int y = kTroughTop; y < kTroughBottom; ++y) {
             if (pixel(kTroughMiddle, y) == kFrame) return y;
         }
         return -1;
     }
     int thumb_left() {
+        pointer_away();
         for (int x = kHTroughLeft; x < kHTroughRight; ++x) {
             if (pixel(x, kBarY + 8) == kFrame) return x;
         }
@@ -95,6 +102,11 @@ TEST_F(classic_look, scroll_bars_are_17_pixels_with_arrows_and_no_thumb_while_no
         {kBarX + 1, kBarY + 1, kFace, "the corner box meets both bars"},
     };
     for (const auto& p : pixels) EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what;
+    win32gtk_test::mouse_move(window, kBarX + 8 - 1, 11 + 8 - 1);
+    win32gtk_test::run_for(50);
+    EXPECT_EQ(pixel(kBarX + 8, 11), RGB(48, 150, 250)) << "the arrow under the pointer turns blue";
+    pointer_away();
+    EXPECT_EQ(pixel(kBarX + 8, 11), kFrame);
     EXPECT_EQ(thumb_top(), -1) << "no thumb while the text fits";
     EXPECT_EQ(thumb_left(), -1);
 }
