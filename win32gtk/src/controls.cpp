@@ -104,12 +104,12 @@ void apply_edit_style(Window& control) {
         gtk_text_view_set_right_margin(GTK_TEXT_VIEW(state.text_view), state.margin_right);
         set_style_sheet(control, state.text_view,
                         "textview { " + font + " } textview text { background-color: " + background +
-                            "; color: " + text + "; caret-color: " + text + "; }");
+                            "; color: " + text + "; }");
     } else {
         set_style_sheet(control, control.widget,
                         "entry { " + font + " padding: 0 " + std::to_string(state.margin_right) + "px 0 " +
                             std::to_string(state.margin_left) + "px; background-color: " + background +
-                            "; color: " + text + "; caret-color: " + text + "; }");
+                            "; color: " + text + "; }");
     }
 }
 
