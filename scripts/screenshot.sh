@@ -10,9 +10,11 @@ for tool in Xvfb xdotool import; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
-# A screen exactly the window's size, so the centred window fills it.
+# A screen exactly the window's size, so the centred window fills it; GDK_SCALE
+# draws it that many times larger.
+sample_form_scale=${GDK_SCALE:-1}
 source scripts/xvfb.sh
-start_xvfb 700x520
+start_xvfb $(( 700 * sample_form_scale ))x$(( 520 * sample_form_scale ))
 trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 "$program" &

@@ -257,6 +257,8 @@ typedef struct tagCREATESTRUCTA {
 
 #define SM_CXSCREEN 0
 #define SM_CYSCREEN 1
+#define SM_CXVSCROLL 2
+#define SM_CYHSCROLL 3
 
 #define IDC_ARROW MAKEINTRESOURCEA(32512)
 

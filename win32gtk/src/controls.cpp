@@ -12,8 +12,10 @@ namespace {
 
 // The Windows edit control's default limit on what the user types or pastes.
 constexpr std::size_t kTypingLimit = 32767;
-// Above the theme and the layer's shared style sheet.
-constexpr guint kControlStylePriority = GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 10;
+// Above the desktop's theme and the user's own style sheet, so neither
+// reaches the controls; a control's own sheet is above the shared one.
+constexpr guint kSharedStylePriority = GTK_STYLE_PROVIDER_PRIORITY_USER + 5;
+constexpr guint kControlStylePriority = GTK_STYLE_PROVIDER_PRIORITY_USER + 10;
 
 // Themes pad entries and draw shadows and focus rings outside a widget's
 // allocation; without these an entry asked 14 high is 34 high.
@@ -23,7 +25,10 @@ constexpr const char* kSharedCss =
     "scrolledwindow.win32gtk { min-height: 0; min-width: 0; padding: 0; border: 0; margin: 0;"
     " box-shadow: none; outline: none; }"
     "scrolledwindow.win32gtk undershoot, scrolledwindow.win32gtk overshoot { background: none; }"
-    "textview.win32gtk { outline: none; box-shadow: none; }";
+    "textview.win32gtk { outline: none; box-shadow: none; }"
+    // Selected text in the system's highlight colours, focused or not.
+    "entry.win32gtk selection, textview.win32gtk text selection {"
+    " background-color: #3096fa; color: #ffffff; }";
 
 void install_shared_css() {
     static bool installed = false;
@@ -32,7 +37,7 @@ void install_shared_css() {
     GtkCssProvider* provider = gtk_css_provider_new();
     gtk_css_provider_load_from_data(provider, kSharedCss, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
-                                              GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+                                              kSharedStylePriority);
     g_object_unref(provider);
 }
 
@@ -66,7 +71,7 @@ ControlColours ask_parent_for_colours(Window& control, UINT message) {
     HDC dc = create_control_dc(control.handle);
     LRESULT brush = SendMessageA(control.parent, message, reinterpret_cast<WPARAM>(dc),
                                  reinterpret_cast<LPARAM>(control.handle));
-    ControlColours colours{message == WM_CTLCOLOREDIT ? RGB(255, 255, 255) : system_colour_face(),
+    ControlColours colours{message == WM_CTLCOLOREDIT ? kColourWindow : kColourFace,
                            dc_colours(dc)};
     brush_colour(reinterpret_cast<HGDIOBJ>(brush), colours.fill);
     release_control_dc(dc);
@@ -222,21 +227,13 @@ void create_single_line_edit(Window& control) {
 }
 
 void create_multi_line_edit(Window& control) {
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
     bool horizontal = (control.style & WS_HSCROLL) != 0;
     bool vertical = (control.style & WS_VSCROLL) != 0;
-    gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), horizontal ? GTK_POLICY_ALWAYS : GTK_POLICY_NEVER,
-                                   vertical ? GTK_POLICY_ALWAYS : GTK_POLICY_AUTOMATIC);
-    gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(scrolled), FALSE);
-    gtk_scrolled_window_set_shadow_type(GTK_SCROLLED_WINDOW(scrolled), GTK_SHADOW_NONE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(scrolled), "win32gtk");
     GtkWidget* view = gtk_text_view_new();
     bool no_wrap = horizontal || (control.style & ES_AUTOHSCROLL) != 0;
     gtk_text_view_set_wrap_mode(GTK_TEXT_VIEW(view), no_wrap ? GTK_WRAP_NONE : GTK_WRAP_WORD_CHAR);
     gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), TRUE);
-    gtk_container_add(GTK_CONTAINER(scrolled), view);
-    gtk_widget_show(view);
-    control.widget = scrolled;
+    control.widget = wrap_with_scroll_bars(view, control.width, control.height, horizontal, vertical);
     control.state.text_view = view;
     gpointer data = control.handle;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
@@ -341,62 +338,18 @@ void draw_push_button(cairo_t* cr, Window& control) {
     ask_parent_for_colours(control, WM_CTLCOLORBTN);
     int width = control.width;
     int height = control.height;
-    const COLORREF face = system_colour_face();
-    const COLORREF highlight = RGB(255, 255, 255);
-    const COLORREF shadow = RGB(160, 160, 160);
-    const COLORREF dark_shadow = RGB(105, 105, 105);
-    fill_area(cr, face, 0, 0, width, height);
-    int shift = 0;
-    if (control.state.pushed) {
-        fill_area(cr, dark_shadow, 0, 0, width, 1);
-        fill_area(cr, dark_shadow, 0, 0, 1, height);
-        fill_area(cr, dark_shadow, 0, height - 1, width, 1);
-        fill_area(cr, dark_shadow, width - 1, 0, 1, height);
-        fill_area(cr, shadow, 1, 1, width - 2, 1);
-        fill_area(cr, shadow, 1, 1, 1, height - 2);
-        shift = 1;
-    } else {
-        fill_area(cr, highlight, 0, 0, width - 1, 1);
-        fill_area(cr, highlight, 0, 0, 1, height - 1);
-        fill_area(cr, dark_shadow, 0, height - 1, width, 1);
-        fill_area(cr, dark_shadow, width - 1, 0, 1, height);
-        fill_area(cr, shadow, 1, height - 2, width - 2, 1);
-        fill_area(cr, shadow, width - 2, 1, 1, height - 2);
-    }
-    draw_label(cr, control, 2 + shift, 2 + shift, width - 2 + shift, height - 2 + shift, true, RGB(0, 0, 0));
+    bool pushed = control.state.pushed;
+    draw_push_button_frame(cr, width, height, pushed);
+    int shift = pushed ? 1 : 0;
+    draw_label(cr, control, 2 + shift, 2 + shift, width - 2 + shift, height - 2 + shift, true, kColourButtonText);
+    if (control.widget != nullptr && gtk_widget_has_focus(control.widget)) draw_focus_rectangle(cr, width, height);
 }
 
 void draw_indicator(cairo_t* cr, const Window& control, int top) {
-    const COLORREF frame = RGB(112, 112, 112);
-    const COLORREF inside = control.state.pushed ? RGB(204, 228, 247) : RGB(255, 255, 255);
-    const COLORREF mark = RGB(33, 33, 33);
     if (is_radio(control)) {
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_arc(cr, 6.5, top + 6.5, 6, 0, 2 * G_PI);
-        set_source_colour(cr, inside);
-        cairo_fill_preserve(cr);
-        set_source_colour(cr, frame);
-        cairo_set_line_width(cr, 1);
-        cairo_stroke(cr);
-        if (control.state.check == BST_CHECKED) {
-            cairo_arc(cr, 6.5, top + 6.5, 2.5, 0, 2 * G_PI);
-            set_source_colour(cr, mark);
-            cairo_fill(cr);
-        }
-        return;
-    }
-    fill_area(cr, frame, 0, top, 13, 13);
-    fill_area(cr, inside, 1, top + 1, 11, 11);
-    if (control.state.check == BST_CHECKED) {
-        cairo_set_antialias(cr, CAIRO_ANTIALIAS_DEFAULT);
-        cairo_move_to(cr, 3, top + 6.5);
-        cairo_line_to(cr, 5.5, top + 9);
-        cairo_line_to(cr, 10, top + 3.5);
-        set_source_colour(cr, mark);
-        cairo_set_line_width(cr, 1.6);
-        cairo_stroke(cr);
-    } else if (control.state.check == BST_INDETERMINATE) {
-        fill_area(cr, RGB(160, 160, 160), 3, top + 3, 7, 7);
+        draw_radio_glyph(cr, 0, top, control.state.check == BST_CHECKED, control.state.pushed);
+    } else {
+        draw_check_glyph(cr, 0, top, control.state.check, control.state.pushed);
     }
 }
 
@@ -405,10 +358,8 @@ void draw_indicator(cairo_t* cr, const Window& control, int top) {
 void draw_choice_button(cairo_t* cr, Window& control) {
     ControlColours colours = ask_parent_for_colours(control, WM_CTLCOLORSTATIC);
     fill_area(cr, colours.fill, 0, 0, control.width, control.height);
-    int top = (control.height - 13) / 2;
-    cairo_save(cr);
+    int top = (control.height - kGlyphCell) / 2;
     draw_indicator(cr, control, top);
-    cairo_restore(cr);
     if (colours.dc.background_mode == OPAQUE && !control.text.empty()) {
         fill_area(cr, colours.dc.background, 16, 0, control.width - 16, control.height);
     }

@@ -108,8 +108,38 @@ struct DcColours {
 DcColours dc_colours(HDC dc);
 // The colour of a brush, or false for a null or unknown brush.
 bool brush_colour(HGDIOBJ brush, COLORREF& colour);
-COLORREF system_colour_face();
 HBRUSH system_brush(COLORREF colour);
+
+// ---- System colours ---------------------------------------------------------
+// The classic colours as Wine's default scheme sets them, since the window's
+// look is held against the Windows build under Wine. They are the layer's own,
+// so no desktop theme reaches the controls.
+constexpr COLORREF kColourFace = RGB(245, 245, 245);         // COLOR_BTNFACE
+constexpr COLORREF kColourHighlight = RGB(255, 255, 255);    // COLOR_BTNHIGHLIGHT
+constexpr COLORREF kColourLight = RGB(227, 227, 227);        // COLOR_3DLIGHT
+constexpr COLORREF kColourShadow = RGB(166, 166, 166);       // COLOR_BTNSHADOW
+constexpr COLORREF kColourDarkShadow = RGB(106, 106, 106);   // COLOR_3DDKSHADOW
+constexpr COLORREF kColourWindow = RGB(255, 255, 255);       // COLOR_WINDOW
+constexpr COLORREF kColourWindowText = RGB(0, 0, 0);         // COLOR_WINDOWTEXT
+constexpr COLORREF kColourButtonText = RGB(0, 0, 0);         // COLOR_BTNTEXT
+
+// ---- Classic buttons (classic_buttons.cpp) ------------------------------------
+// The BUTTON class as Windows draws it without visual styles, in the
+// control's own coordinates. The caller draws a push button's label, shifted
+// by one pixel right and down while pushed, before the focus rectangle.
+void draw_push_button_frame(cairo_t* cr, int width, int height, bool pushed);
+void draw_focus_rectangle(cairo_t* cr, int width, int height);
+// The 13 by 13 cell of a radio button's ring or a check box's box, its top-left corner at (left, top).
+void draw_radio_glyph(cairo_t* cr, int left, int top, bool checked, bool pushed);
+void draw_check_glyph(cairo_t* cr, int left, int top, UINT check, bool pushed);
+constexpr int kGlyphCell = 13;
+
+// ---- Scroll bars (scroll_bars.cpp) ------------------------------------------------
+constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYHSCROLL
+// Puts a scrollable widget (a text view) of a control's size, less its bars,
+// in a container with the bars asked for; the layer draws them, so they look
+// the same under every theme. Returns the container.
+GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical);
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
 struct FontSpec {

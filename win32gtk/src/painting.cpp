@@ -225,6 +225,9 @@ gboolean draw_backing(GtkWidget*, cairo_t* cr, gpointer data) {
     Window* window = find_window(static_cast<HWND>(data));
     if (window != nullptr && window->backing != nullptr) {
         cairo_set_source_surface(cr, window->backing, 0, 0);
+        // At a GDK scale above 1 the image is stretched; its edge pixels are
+        // stretched too, where the window's themed background would blend in.
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
         cairo_paint(cr);
     }
     return FALSE;  // the child controls draw on top
@@ -294,8 +297,6 @@ bool brush_colour(HGDIOBJ brush, COLORREF& colour) {
     colour = object->colour;
     return true;
 }
-
-COLORREF system_colour_face() { return RGB(240, 240, 240); }
 
 HBRUSH system_brush(COLORREF colour) {
     auto found = state.system_brushes.find(colour);

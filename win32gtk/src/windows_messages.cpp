@@ -251,8 +251,8 @@ LRESULT default_control_colour(UINT message, HDC dc) {
         SetBkColor(dc, RGB(255, 255, 255));
         return reinterpret_cast<LRESULT>(system_brush(RGB(255, 255, 255)));
     }
-    SetBkColor(dc, system_colour_face());
-    return reinterpret_cast<LRESULT>(system_brush(system_colour_face()));
+    SetBkColor(dc, kColourFace);
+    return reinterpret_cast<LRESULT>(system_brush(kColourFace));
 }
 
 }  // namespace
@@ -621,6 +621,7 @@ int WINAPI GetWindowTextLengthA(HWND hwnd) {
 }
 
 int WINAPI GetSystemMetrics(int index) {
+    if (index == SM_CXVSCROLL || index == SM_CYHSCROLL) return kScrollBarSize;  // the layer's own bars
     if (!ensure_gtk()) return 0;
     GdkMonitor* monitor = primary_monitor();
     if (monitor == nullptr) return 0;
