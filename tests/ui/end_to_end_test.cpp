@@ -193,4 +193,38 @@ TEST_F(end_to_end, typed_form_runs_reports_and_closes) {
     program_ = -1;
 }
 
+// Closing the report leaves the focus on the main window itself, as Windows'
+// activation does, so Space and Enter no longer press F I N D a second time.
+TEST_F(end_to_end, keys_after_the_report_do_not_run_again) {
+    write_file(folder_ / "a.txt", "say hello\n");
+
+    program_ = start_program(server_.display);
+    const std::string window = find_window("Tessaline");
+    ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
+    origin_ = window_origin(window);
+    run("xdotool windowfocus --sync " + window);
+
+    type_into_field(20, 57, folder_.string());
+    type_into_field(620, 57, "*.txt");
+    type_into_field(40, 150, "hello");
+    type_into_field(40, 350, "X");
+    click_client(364, 79);  // Insert before
+    click_client(375, 502);
+
+    const std::string report = find_window("OPERATION COMPLETED");
+    ASSERT_FALSE(report.empty()) << "no report box";
+    run("xdotool windowfocus --sync " + report + " key Return");
+    run("timeout 10 sh -c 'while xdotool search --onlyvisible --name \"^OPERATION COMPLETED$\" >/dev/null;"
+        " do sleep 0.1; done'");
+    run("xdotool windowfocus --sync " + window + " key space key Return");
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(output_of("xdotool search --onlyvisible --name '^OPERATION COMPLETED$'"), "") << "a second report";
+    EXPECT_EQ(read_file(folder_ / "a.txt"), "say Xhello\n");
+
+    click_client(687, 11);
+    EXPECT_EQ(wait_for_exit(program_, std::chrono::seconds(10)), 0);
+    program_ = -1;
+}
+
 }  // namespace

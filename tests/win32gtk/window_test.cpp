@@ -117,11 +117,12 @@ TEST_F(borderless_window, clicks_and_typing_send_their_messages) {
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].lparam, MAKELPARAM(50, 80));
     auto commands = messages_of(WM_COMMAND);
-    ASSERT_GE(commands.size(), 3u);
+    ASSERT_GE(commands.size(), 4u);
     EXPECT_EQ(commands[0].wparam, MAKEWPARAM(2, BN_CLICKED));
     EXPECT_EQ(commands[0].lparam, reinterpret_cast<LPARAM>(button));
-    EXPECT_EQ(HIWORD(commands[1].wparam), EN_CHANGE);
-    EXPECT_EQ(commands[1].lparam, reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(commands[1].wparam, MAKEWPARAM(1, EN_SETFOCUS)) << "the click focuses the edit first";
+    EXPECT_EQ(HIWORD(commands[2].wparam), EN_CHANGE);
+    EXPECT_EQ(commands[2].lparam, reinterpret_cast<LPARAM>(edit));
     char text[16];
     EXPECT_EQ(::GetWindowTextA(edit, text, sizeof text), 2);
     EXPECT_STREQ(text, "ab");

@@ -270,12 +270,6 @@ bool is_check_box(const Window& control) {
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
 }
 
-bool has_focus(const Window& control) {
-    Window* top = top_level_of(const_cast<Window*>(&control));
-    if (top == nullptr || top->gtk_window == nullptr || control.widget == nullptr) return false;
-    return gtk_window_get_focus(GTK_WINDOW(top->gtk_window)) == focus_target(control);
-}
-
 void redraw(Window& control) {
     if (control.widget != nullptr) gtk_widget_queue_draw(control.widget);
 }
@@ -431,11 +425,11 @@ bool inside(const Window& control, double x, double y) {
     return x >= 0 && y >= 0 && x < control.width && y < control.height;
 }
 
-gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     Window* control = control_of(data);
     // A double click is two presses on a button; GTK's extra event is dropped.
     if (control == nullptr || event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
-    gtk_widget_grab_focus(widget);  // the focus moves before the click is reported
+    SetFocus(control->handle);  // the focus moves before the click is reported
     control->state.pushed = true;
     control->state.pressed_inside = true;
     redraw(*control);
@@ -464,9 +458,15 @@ gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+// Space clicks a focused button. Enter does not: outside a dialog Windows'
+// buttons take no Enter, so it is swallowed before GTK's window would
+// activate the focused widget with it.
 gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     Window* control = control_of(data);
-    if (control == nullptr || event->keyval != GDK_KEY_space) return FALSE;
+    if (control == nullptr) return FALSE;
+    guint key = event->keyval;
+    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return TRUE;
+    if (key != GDK_KEY_space) return FALSE;
     if (event->type == GDK_KEY_PRESS) {
         control->state.pushed = true;
         redraw(*control);
@@ -478,16 +478,11 @@ gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
 }
 
-gboolean on_button_focus(GtkWidget* widget, GdkEvent*, gpointer) {
-    gtk_widget_queue_draw(widget);
-    return FALSE;
-}
-
 void create_button(Window& control) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     control.widget = area;
     gpointer data = control.handle;
     g_signal_connect(area, "draw", G_CALLBACK(on_button_draw), data);
@@ -496,8 +491,6 @@ void create_button(Window& control) {
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(on_button_motion), data);
     g_signal_connect(area, "key-press-event", G_CALLBACK(on_button_key), data);
     g_signal_connect(area, "key-release-event", G_CALLBACK(on_button_key), data);
-    g_signal_connect(area, "focus-in-event", G_CALLBACK(on_button_focus), data);
-    g_signal_connect(area, "focus-out-event", G_CALLBACK(on_button_focus), data);
 }
 
 }  // namespace
@@ -541,6 +534,8 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         apply_edit_style(*control);
         return 0;
     case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
+    case WM_SETFOCUS: notify_parent(*control, EN_SETFOCUS); return 0;
+    case WM_KILLFOCUS: notify_parent(*control, EN_KILLFOCUS); return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
 }
@@ -560,14 +555,20 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     case BM_GETSTATE:
         return static_cast<LRESULT>(state.check | (state.pushed ? BST_PUSHED : 0u) |
-                                    (has_focus(*control) ? BST_FOCUS : 0u));
+                                    (has_keyboard_focus(*control) ? BST_FOCUS : 0u));
     case BM_SETSTATE:
         state.pushed = wparam != 0;
         redraw(*control);
         return 0;
     case BM_CLICK:
-        if (control->widget != nullptr) gtk_widget_grab_focus(control->widget);
+        SetFocus(hwnd);
         click(*control);
+        return 0;
+    case WM_SETFOCUS: redraw(*control); return 0;
+    case WM_KILLFOCUS:
+        // A Space held down when the focus leaves clicks nothing.
+        state.pushed = false;
+        redraw(*control);
         return 0;
     case WM_SETTEXT:
         control->text = lparam != 0 ? reinterpret_cast<const char*>(lparam) : "";

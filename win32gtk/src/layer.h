@@ -80,8 +80,26 @@ bool deliver_pending_messages();
 void free_retired_windows();
 
 // ---- Window events (window_events.cpp) -----------------------------------
-// Turns GTK's pointer, close and move events on a top-level window into messages.
+// Turns GTK's pointer, activation, Alt+F4, close and move events on a
+// top-level window into messages.
 void connect_window_events(Window& window);
+// A key message's context bit: Alt is held down.
+constexpr LPARAM kAltDownBit = LPARAM{1} << 29;
+
+// ---- Focus and activation (focus.cpp) -------------------------------------
+// Makes a top-level window the active one; the window losing activation gets
+// WM_NCACTIVATE and WM_ACTIVATE first. Nothing when it already is.
+void activate_window(HWND window);
+// The active window loses activation to something outside the layer (a
+// dialog, another program), and its focused window loses the focus.
+void deactivate_window(HWND window);
+// GTK moved its focus widget (the user clicked into an edit): the layer's
+// focus follows with WM_KILLFOCUS and WM_SETFOCUS.
+void follow_gtk_focus(Window& top, GtkWidget* widget);
+// A window being destroyed keeps neither the focus nor the activation.
+void forget_focus(HWND window);
+// Whether the window has the keyboard focus, as GetFocus tells it.
+bool has_keyboard_focus(const Window& window);
 
 // ---- Controls (controls.cpp) ----------------------------------------------
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
