@@ -1,5 +1,6 @@
 // A borderless window with an edit field, a button and a painted frame, driven
 // by real pointer and keyboard input.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -304,6 +305,44 @@ TEST_F(window_test, typing_in_a_multi_line_edit_inserts_lf_and_tab_and_keeps_the
     ::SendMessageA(multi, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "a\nb\tc");
     EXPECT_EQ(::GetFocus(), multi);
+}
+
+
+// Dark pixels of the screen inside a rectangle of window coordinates.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Ink ink_in(HWND window, int x, int y, int width, int height) {
+    Ink ink;
+    for (int j = y; j < y + height; ++j) {
+        for (int i = x; i < x + width; ++i) {
+            if (GetGValue(win32gtk_test::screen_pixel(window, i, j)) >= 100) continue;
+            ink = {std::min(ink.left, i), std::min(ink.top, j), std::max(ink.right, i), std::max(ink.bottom, j)};
+        }
+    }
+    return ink;
+}
+
+TEST_F(window_test, a_multi_line_edit_keeps_the_cell_pitch_tab_stops_and_baseline) {
+    window = create_test_window(100, 300, 300, 200);
+    HWND multi = create_child("EDIT", nullptr, ES_MULTILINE | WS_VSCROLL | WS_HSCROLL, 5, 5, 280, 150, window, 2);
+    HFONT font = ::CreateFontA(5, 5, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "Ms Sans Serif");
+    ::SendMessageA(multi, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageA(multi, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+    ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("I\tI\t\tI\r\nI"));
+    ::ShowWindow(window, SW_SHOW);
+    win32gtk_test::run_for(200);
+    // The edit's inside starts at (6, 6) in window coordinates.
+    const Ink first = ink_in(window, 6, 6, 20, 13);
+    const Ink second_line = ink_in(window, 6, 19, 20, 13);
+    EXPECT_EQ(first.left, 6 + 2 + 1) << "after the margin and the letter's bearing";
+    EXPECT_EQ(first.bottom, 6 + 10) << "the baseline 11 rows down the 13-pixel cell, as on Windows";
+    EXPECT_EQ(second_line.top - first.top, 13) << "lines one cell apart";
+    // Tab stops 32 dialog units apart: 48 pixels for an average width of 6.
+    EXPECT_EQ(ink_in(window, first.left + 40, 6, 20, 13).left, first.left + 48);
+    EXPECT_EQ(ink_in(window, first.left + 136, 6, 20, 13).left, first.left + 144);
+    ::DeleteObject(font);
 }
 
 }  // namespace

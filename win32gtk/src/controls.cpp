@@ -89,22 +89,38 @@ void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css)
     gtk_css_provider_load_from_data(state.provider, css.c_str(), -1, nullptr);
 }
 
+// A multi-line edit's default tab stops are 32 dialog units apart, a
+// dialog unit being a quarter of the font's average character width.
+constexpr int kDefaultTabStopDialogUnits = 32;
+
+void set_default_tab_stops(GtkTextView* view, const FontSpec& font) {
+    int spacing = kDefaultTabStopDialogUnits * average_char_width(font) / 4;
+    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, spacing);
+    gtk_text_view_set_tabs(view, tabs);
+    pango_tab_array_free(tabs);
+}
+
 void apply_edit_style(Window& control) {
     ControlState& state = control.state;
     std::string background = css_colour(state.css_background == 0xFFFFFFFF ? RGB(255, 255, 255) : state.css_background);
     std::string text = css_colour(state.css_text == 0xFFFFFFFF ? RGB(0, 0, 0) : state.css_text);
-    std::string font = font_css(control_font(control));
+    FontSpec font = control_font(control);
+    // The text starts at the control's top, its baseline where Windows puts it.
+    int shift = baseline_shift(font);
     if (is_multi_line(control)) {
-        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(state.text_view), state.margin_left);
-        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(state.text_view), state.margin_right);
+        GtkTextView* view = GTK_TEXT_VIEW(state.text_view);
+        gtk_text_view_set_left_margin(view, state.margin_left);
+        gtk_text_view_set_right_margin(view, state.margin_right);
+        gtk_text_view_set_top_margin(view, shift);
+        set_default_tab_stops(view, font);
         set_style_sheet(control, state.text_view,
-                        "textview { " + font + " } textview text { background-color: " + background +
+                        "textview { " + font_css(font) + " } textview text { background-color: " + background +
                             "; color: " + text + "; }");
     } else {
         set_style_sheet(control, control.widget,
-                        "entry { " + font + " padding: 0 " + std::to_string(state.margin_right) + "px 0 " +
-                            std::to_string(state.margin_left) + "px; background-color: " + background +
-                            "; color: " + text + "; }");
+                        "entry { " + font_css(font) + " padding: " + std::to_string(shift) + "px " +
+                            std::to_string(state.margin_right) + "px 0 " + std::to_string(state.margin_left) +
+                            "px; background-color: " + background + "; color: " + text + "; }");
     }
 }
 
@@ -315,11 +331,12 @@ void click(Window& control) {
 void draw_label(cairo_t* cr, const Window& control, int left, int top, int right, int bottom, bool centred,
                 COLORREF colour) {
     if (control.text.empty() || right <= left || bottom <= top) return;
-    PangoLayout* layout = text_layout(cr, control_font(control), displayable(control.text));
+    FontSpec font = control_font(control);
+    PangoLayout* layout = text_layout(cr, font, displayable(control.text));
     PangoRectangle logical{};
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     int x = centred ? left + (right - left - logical.width) / 2 : left;
-    int y = top + (bottom - top - logical.height) / 2;
+    int y = top + (bottom - top - logical.height) / 2 + baseline_shift(layout, font);
     cairo_save(cr);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_clip(cr);
@@ -504,6 +521,7 @@ bool create_control_widget(Window& control) {
             create_single_line_edit(control);
         }
         gtk_style_context_add_class(gtk_widget_get_style_context(focus_target(control)), "win32gtk");
+        use_crisp_text(focus_target(control));
         set_edit_text(control, control.text.c_str());
         apply_edit_style(control);
     } else if (control.builtin == Builtin::Button) {

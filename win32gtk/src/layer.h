@@ -137,6 +137,7 @@ struct FontSpec {
     bool italic = false;
     bool underline = false;
     bool strike_out = false;
+    int ascent = 0;  // the Windows face's, from the cell's top to the baseline; 0: the face's own
 };
 FontSpec system_font_spec();
 FontSpec map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
@@ -145,6 +146,14 @@ PangoFontDescription* font_description(const FontSpec& spec);
 std::string font_css(const FontSpec& spec);
 // Pango layout for TextOutA: crisp, unhinted-antialiasing off.
 PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8);
+// The same crisp rendering for a widget's own text (edits).
+void use_crisp_text(GtkWidget* widget);
+// How far below the layout's top its text goes so that its baseline sits
+// where the Windows face's would; 0 when the face's own is kept.
+int baseline_shift(PangoLayout* layout, const FontSpec& spec);
+int baseline_shift(const FontSpec& spec);
+// The average character width Windows derives dialog units from.
+int average_char_width(const FontSpec& spec);
 bool font_spec_of(HGDIOBJ font, FontSpec& spec);
 
 // ---- Resources (resources.cpp) ----------------------------------------------
