@@ -2,6 +2,8 @@
 // that close a window: real input through the X server, messages as recorded.
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "test_window.h"
 
 namespace {
@@ -84,6 +86,30 @@ TEST_F(focus, a_click_moves_the_focus_with_kill_and_set_focus) {
 
 // The fault this guards against: a box closed with Enter left the focus on
 // the button that opened it, and the next Space pressed it again.
+// Whether the empty edit at (11, 11) in window coordinates shows its caret.
+bool caret_shown(HWND window) {
+    for (int x = 11; x < 30; ++x) {
+        if (GetGValue(win32gtk_test::screen_pixel(window, x, 16)) < 100) return true;
+    }
+    return false;
+}
+
+TEST_F(focus, the_focused_edits_caret_blinks_on_and_off_until_the_focus_leaves) {
+    win32gtk_test::click(edit, 20, 5);
+    std::vector<bool> samples;
+    for (int i = 0; i < 32; ++i) {  // 1.6 seconds: three phases of 530 ms
+        samples.push_back(caret_shown(window));
+        win32gtk_test::run_for(50);
+    }
+    EXPECT_TRUE(samples.front()) << "shown as the focus arrives";
+    const auto changes = std::count_if(samples.begin() + 1, samples.end(),
+                                       [&, i = std::size_t{0}](bool shown) mutable { return shown != samples[i++]; });
+    EXPECT_GE(changes, 2) << "hidden, then shown again";
+    ::SetFocus(window);
+    win32gtk_test::run_for(600);
+    EXPECT_FALSE(caret_shown(window)) << "no caret without the focus";
+}
+
 TEST_F(focus, a_closed_message_box_gives_the_focus_to_the_owner_itself) {
     win32gtk_test::answer_message_boxes(IDOK);
     for (HWND focused : {edit, push}) {

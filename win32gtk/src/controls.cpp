@@ -30,7 +30,8 @@ void install_shared_css() {
     if (installed) return;
     installed = true;
     GtkCssProvider* provider = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(provider, kSharedCss, -1, nullptr);
+    std::string css = std::string(kSharedCss) + caret_style_sheet();
+    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
@@ -210,6 +211,19 @@ void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
     notify_parent(*control, EN_CHANGE);
 }
 
+// The caret shows at once wherever the insertion point goes.
+void on_entry_cursor_moved(GObject*, GParamSpec*, gpointer data) {
+    Window* control = control_of(data);
+    if (control != nullptr && has_keyboard_focus(*control)) show_caret(control->handle);
+}
+
+void on_buffer_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data) {
+    Window* control = control_of(data);
+    if (control != nullptr && mark == gtk_text_buffer_get_insert(buffer) && has_keyboard_focus(*control)) {
+        show_caret(control->handle);
+    }
+}
+
 void set_edit_text(Window& control, const char* bytes) {
     ControlState& state = control.state;
     state.bytes = bytes != nullptr ? bytes : "";
@@ -233,6 +247,7 @@ void create_single_line_edit(Window& control) {
     gpointer data = control.handle;
     g_signal_connect(entry, "insert-text", G_CALLBACK(on_entry_insert), data);
     g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), data);
+    g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(on_entry_cursor_moved), data);
     g_signal_connect(entry, "draw", G_CALLBACK(on_edit_draw), data);
     g_signal_connect(entry, "map", G_CALLBACK(on_edit_map), data);
 }
@@ -258,6 +273,7 @@ void create_multi_line_edit(Window& control) {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);
     g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), data);
+    g_signal_connect(buffer, "mark-set", G_CALLBACK(on_buffer_mark_set), data);
     g_signal_connect(view, "draw", G_CALLBACK(on_edit_draw), data);
     g_signal_connect(view, "map", G_CALLBACK(on_edit_map), data);
 }
@@ -552,8 +568,14 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         apply_edit_style(*control);
         return 0;
     case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
-    case WM_SETFOCUS: notify_parent(*control, EN_SETFOCUS); return 0;
-    case WM_KILLFOCUS: notify_parent(*control, EN_KILLFOCUS); return 0;
+    case WM_SETFOCUS:
+        show_caret(hwnd);
+        notify_parent(*control, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        remove_caret(hwnd);
+        notify_parent(*control, EN_KILLFOCUS);
+        return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
 }

@@ -107,6 +107,15 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
 // Builds the GTK widget of an EDIT or BUTTON child; false when it cannot.
 bool create_control_widget(Window& window);
 
+// ---- Caret (caret.cpp) ------------------------------------------------------
+// Shows the caret of an edit taking the focus, or whose insertion point moved,
+// and starts it blinking at the system rate; remove_caret stops it when the
+// edit loses the focus.
+void show_caret(HWND edit);
+void remove_caret(HWND edit);
+// The style rule that hides a caret between blinks.
+const char* caret_style_sheet();
+
 // ---- Painting (painting.cpp) ----------------------------------------------
 void set_source_colour(cairo_t* cr, COLORREF colour);
 // Fills a rectangle in one colour; an empty or negative size draws nothing.
