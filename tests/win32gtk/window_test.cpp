@@ -1,6 +1,7 @@
 // A borderless window with an edit field, a button and a painted frame, driven
 // by real pointer and keyboard input.
 #include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -342,6 +343,37 @@ TEST_F(window_test, a_multi_line_edit_keeps_the_cell_pitch_tab_stops_and_baselin
     // Tab stops 32 dialog units apart: 48 pixels for an average width of 6.
     EXPECT_EQ(ink_in(window, first.left + 40, 6, 20, 13).left, first.left + 48);
     EXPECT_EQ(ink_in(window, first.left + 136, 6, 20, 13).left, first.left + 144);
+    ::DeleteObject(font);
+}
+
+TEST_F(window_test, a_single_line_edit_scrolls_ten_characters_at_the_end_and_keeps_its_margins) {
+    window = create_test_window(100, 300, 200, 60);
+    HWND single = create_child("EDIT", nullptr, ES_AUTOHSCROLL, 10, 10, 80, 14, window, 1);
+    HFONT font = ::CreateFontA(5, 5, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "Ms Sans Serif");
+    ::SendMessageA(single, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageA(single, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    win32gtk_test::run_for(100);
+    win32gtk_test::click(single, 40, 5);
+    // The edit covers (11, 11)-(91, 25) in window coordinates; its inside
+    // between the margins is (13, 11)-(89, 25).
+    std::vector<int> caret;  // the rightmost ink after each letter: the caret
+    for (int i = 0; i < 24; ++i) {
+        win32gtk_test::type_text("x");
+        win32gtk_test::run_for(30);
+        ::SendMessageA(single, WM_SETFOCUS, 0, 0);  // shows the caret now, whatever its blink
+        caret.push_back(ink_in(window, 11, 11, 80, 14).right);
+        for (int x : {11, 12, 89, 90}) {
+            EXPECT_EQ(ink_in(window, x, 11, 1, 14).right, -1) << "margin column " << x << " after " << i + 1;
+        }
+    }
+    const int advance = caret[1] - caret[0];
+    ASSERT_GT(advance, 0);
+    const auto jump = std::adjacent_find(caret.begin(), caret.end(), std::greater<int>());
+    ASSERT_NE(jump, caret.end()) << "the text never scrolled";
+    EXPECT_EQ(*jump - *(jump + 1), 10 * advance - advance) << "ten letters out, the typed one in";
+    EXPECT_LE(*jump, 88) << "the caret stayed inside until then";
     ::DeleteObject(font);
 }
 

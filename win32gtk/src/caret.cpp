@@ -22,8 +22,7 @@ Caret caret;
 
 GtkWidget* caret_widget() {
     Window* edit = find_window(caret.edit);
-    if (edit == nullptr) return nullptr;
-    return edit->state.text_view != nullptr ? edit->state.text_view : edit->widget;
+    return edit != nullptr ? input_widget(*edit) : nullptr;
 }
 
 void set_shown(bool shown) {

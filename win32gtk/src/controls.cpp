@@ -50,12 +50,6 @@ std::string css_colour(COLORREF colour) {
     return text;
 }
 
-FontSpec control_font(const Window& control) {
-    FontSpec spec = system_font_spec();
-    font_spec_of(control.font, spec);
-    return spec;
-}
-
 struct ControlColours {
     COLORREF fill;
     DcColours dc;
@@ -78,14 +72,17 @@ ControlColours ask_parent_for_colours(Window& control, UINT message) {
 
 bool is_multi_line(const Window& control) { return (control.style & ES_MULTILINE) != 0; }
 
-void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css) {
+// One style sheet for the edit's widget and the one inside that takes the keys.
+void set_style_sheet(Window& control, const std::string& css) {
     ControlState& state = control.state;
     if (css == state.css) return;
     state.css = css;
     if (state.provider == nullptr) {
         state.provider = gtk_css_provider_new();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(state.provider),
-                                       kControlStylePriority);
+        for (GtkWidget* widget : {control.widget, input_widget(control)}) {
+            gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(state.provider),
+                                           kControlStylePriority);
+        }
     }
     gtk_css_provider_load_from_data(state.provider, css.c_str(), -1, nullptr);
 }
@@ -114,14 +111,14 @@ void apply_edit_style(Window& control) {
         gtk_text_view_set_right_margin(view, state.margin_right);
         gtk_text_view_set_top_margin(view, shift);
         set_default_tab_stops(view, font);
-        set_style_sheet(control, state.text_view,
-                        "textview { " + font_css(font) + " } textview text { background-color: " + background +
-                            "; color: " + text + "; }");
+        set_style_sheet(control, "textview { " + font_css(font) + " } textview text { background-color: " +
+                                     background + "; color: " + text + "; }");
     } else {
-        set_style_sheet(control, control.widget,
-                        "entry { " + font_css(font) + " padding: " + std::to_string(shift) + "px " +
-                            std::to_string(state.margin_right) + "px 0 " + std::to_string(state.margin_left) +
-                            "px; background-color: " + background + "; color: " + text + "; }");
+        // The frame shows the margins; the entry inside scrolls.
+        set_style_sheet(control, "box { background-color: " + background + "; } entry { " + font_css(font) +
+                                     " padding: " + std::to_string(shift) + "px 0 0 0; background-color: " +
+                                     background + "; color: " + text + "; }");
+        place_scrolling_entry(control);
     }
 }
 
@@ -211,10 +208,13 @@ void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
     notify_parent(*control, EN_CHANGE);
 }
 
-// The caret shows at once wherever the insertion point goes.
+// The caret shows at once wherever the insertion point goes, and the text
+// scrolls to keep it in sight.
 void on_entry_cursor_moved(GObject*, GParamSpec*, gpointer data) {
     Window* control = control_of(data);
-    if (control != nullptr && has_keyboard_focus(*control)) show_caret(control->handle);
+    if (control == nullptr) return;
+    place_scrolling_entry(*control);
+    if (has_keyboard_focus(*control)) show_caret(control->handle);
 }
 
 void on_buffer_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data) {
@@ -233,17 +233,17 @@ void set_edit_text(Window& control, const char* bytes) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
         gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
     } else {
-        gtk_entry_set_text(GTK_ENTRY(control.widget), shown.c_str());
+        gtk_entry_set_text(GTK_ENTRY(control.state.entry), shown.c_str());
+        place_scrolling_entry(control);
     }
     state.programmatic = false;
 }
 
 void create_single_line_edit(Window& control) {
-    GtkWidget* entry = gtk_entry_new();
-    // An entry asks a width from its character count and would grow the window.
+    control.widget = create_scrolling_entry(control);
+    GtkWidget* entry = control.state.entry;
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
     gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
-    control.widget = entry;
     gpointer data = control.handle;
     g_signal_connect(entry, "insert-text", G_CALLBACK(on_entry_insert), data);
     g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), data);
@@ -276,10 +276,6 @@ void create_multi_line_edit(Window& control) {
     g_signal_connect(buffer, "mark-set", G_CALLBACK(on_buffer_mark_set), data);
     g_signal_connect(view, "draw", G_CALLBACK(on_edit_draw), data);
     g_signal_connect(view, "map", G_CALLBACK(on_edit_map), data);
-}
-
-GtkWidget* focus_target(const Window& control) {
-    return control.state.text_view != nullptr ? control.state.text_view : control.widget;
 }
 
 void set_control_font(Window& control, WPARAM font, LPARAM redraw) {
@@ -528,6 +524,17 @@ void create_button(Window& control) {
 
 }  // namespace
 
+FontSpec control_font(const Window& control) {
+    FontSpec spec = system_font_spec();
+    font_spec_of(control.font, spec);
+    return spec;
+}
+
+GtkWidget* input_widget(const Window& control) {
+    if (control.state.text_view != nullptr) return control.state.text_view;
+    return control.state.entry != nullptr ? control.state.entry : control.widget;
+}
+
 bool create_control_widget(Window& control) {
     install_shared_css();
     if (control.builtin == Builtin::Edit) {
@@ -536,8 +543,8 @@ bool create_control_widget(Window& control) {
         } else {
             create_single_line_edit(control);
         }
-        gtk_style_context_add_class(gtk_widget_get_style_context(focus_target(control)), "win32gtk");
-        use_crisp_text(focus_target(control));
+        gtk_style_context_add_class(gtk_widget_get_style_context(input_widget(control)), "win32gtk");
+        use_crisp_text(input_widget(control));
         set_edit_text(control, control.text.c_str());
         apply_edit_style(control);
     } else if (control.builtin == Builtin::Button) {

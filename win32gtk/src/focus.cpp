@@ -17,19 +17,15 @@ struct FocusState {
 
 FocusState focus_state;
 
-GtkWidget* focus_widget_of(const Window& window) {
-    return window.state.text_view != nullptr ? window.state.text_view : window.widget;
-}
-
 // GTK's focus widget of the top-level window, made to match the layer's focus.
 void move_gtk_focus(Window* window) {
     Window* top = top_level_of(window);
     if (top == nullptr || top->gtk_window == nullptr) return;
     focus_state.moving_gtk = true;
-    if (window == top || focus_widget_of(*window) == nullptr) {
+    if (window == top || input_widget(*window) == nullptr) {
         gtk_window_set_focus(GTK_WINDOW(top->gtk_window), nullptr);
     } else {
-        gtk_widget_grab_focus(focus_widget_of(*window));
+        gtk_widget_grab_focus(input_widget(*window));
     }
     focus_state.moving_gtk = false;
 }
@@ -87,7 +83,7 @@ void follow_gtk_focus(Window& top, GtkWidget* widget) {
     if (focus_state.moving_gtk || top.destroyed || widget == nullptr) return;
     for (HWND child_handle : top.children) {
         Window* child = find_window(child_handle);
-        if (child != nullptr && focus_widget_of(*child) == widget) SetFocus(child_handle);
+        if (child != nullptr && input_widget(*child) == widget) SetFocus(child_handle);
     }
 }
 

@@ -24,6 +24,9 @@ struct ControlState {
     std::string css;               // the widget's current style sheet
     GtkCssProvider* provider = nullptr;
     GtkWidget* text_view = nullptr;  // multi-line edits
+    GtkWidget* entry = nullptr;      // single-line edits, in a scrolling layout
+    GtkWidget* scroll_layout = nullptr;
+    int scroll = 0;                  // pixels of text scrolled out on the left
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool pressed_inside = false;
@@ -106,6 +109,16 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Builds the GTK widget of an EDIT or BUTTON child; false when it cannot.
 bool create_control_widget(Window& window);
+// The widget that takes the keyboard: an edit's entry or text view, else the
+// control's own widget.
+GtkWidget* input_widget(const Window& control);
+
+// ---- Single-line edits (single_line_scroll.cpp) ---------------------------
+// The frame of a single-line edit with its entry inside (state.entry).
+GtkWidget* create_scrolling_entry(Window& control);
+// Keeps the margins and scrolls the text as ES_AUTOHSCROLL does after the
+// text, the insertion point or the margins changed.
+void place_scrolling_entry(Window& control);
 
 // ---- Caret (caret.cpp) ------------------------------------------------------
 // Shows the caret of an edit taking the focus, or whose insertion point moved,
@@ -164,6 +177,8 @@ int baseline_shift(const FontSpec& spec);
 // The average character width Windows derives dialog units from.
 int average_char_width(const FontSpec& spec);
 bool font_spec_of(HGDIOBJ font, FontSpec& spec);
+// A control's font: the one WM_SETFONT gave it, else the system font (controls.cpp).
+FontSpec control_font(const Window& control);
 
 // ---- Resources (resources.cpp) ----------------------------------------------
 GdkPixbuf* icon_pixbuf(HICON icon);
