@@ -89,7 +89,7 @@ TEST_F(focus, a_click_moves_the_focus_with_kill_and_set_focus) {
 // Whether the empty edit at (11, 11) in window coordinates shows its caret.
 bool caret_shown(HWND window) {
     for (int x = 11; x < 30; ++x) {
-        if (GetGValue(win32gtk_test::screen_pixel(window, x, 16)) < 100) return true;
+        if (win32gtk_test::screen_pixel(window, x, 16) == RGB(0, 0, 0)) return true;  // in the text's colour
     }
     return false;
 }

@@ -9,7 +9,7 @@ namespace w32 {
 namespace {
 
 constexpr guint kCaretBlinkMs = 530;
-// In the shared style sheet: a hidden caret is drawn in no colour.
+// In each edit's style sheet: a hidden caret is drawn in no colour.
 constexpr const char* kHiddenClass = "win32gtk-caret-hidden";
 
 struct Caret {

@@ -30,8 +30,7 @@ void install_shared_css() {
     if (installed) return;
     installed = true;
     GtkCssProvider* provider = gtk_css_provider_new();
-    std::string css = std::string(kSharedCss) + caret_style_sheet();
-    gtk_css_provider_load_from_data(provider, css.c_str(), -1, nullptr);
+    gtk_css_provider_load_from_data(provider, kSharedCss, -1, nullptr);
     gtk_style_context_add_provider_for_screen(gdk_screen_get_default(), GTK_STYLE_PROVIDER(provider),
                                               GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(provider);
@@ -112,12 +111,14 @@ void apply_edit_style(Window& control) {
         gtk_text_view_set_top_margin(view, shift);
         set_default_tab_stops(view, font);
         set_style_sheet(control, "textview { " + font_css(font) + " } textview text { background-color: " +
-                                     background + "; color: " + text + "; }");
+                                     background + "; color: " + text + "; caret-color: " + text + "; } " +
+                                     caret_style_sheet());
     } else {
         // The frame shows the margins; the entry inside scrolls.
         set_style_sheet(control, "box { background-color: " + background + "; } entry { " + font_css(font) +
                                      " padding: " + std::to_string(shift) + "px 0 0 0; background-color: " +
-                                     background + "; color: " + text + "; }");
+                                     background + "; color: " + text + "; caret-color: " + text + "; } " +
+                                     caret_style_sheet());
         place_scrolling_entry(control);
     }
 }

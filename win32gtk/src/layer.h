@@ -126,7 +126,8 @@ void place_scrolling_entry(Window& control);
 // edit loses the focus.
 void show_caret(HWND edit);
 void remove_caret(HWND edit);
-// The style rule that hides a caret between blinks.
+// The style rule that hides a caret between blinks, for an edit's own style
+// sheet, where it outweighs the rule that gives the caret the text's colour.
 const char* caret_style_sheet();
 
 // ---- Painting (painting.cpp) ----------------------------------------------
