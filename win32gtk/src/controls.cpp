@@ -243,6 +243,7 @@ void set_edit_text(Window& control, const char* bytes) {
 void create_single_line_edit(Window& control) {
     control.widget = create_scrolling_entry(control);
     GtkWidget* entry = control.state.entry;
+    // An entry asks a width from its character count; the layout sizes it to its text.
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
     gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
     gpointer data = control.handle;
