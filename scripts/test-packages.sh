@@ -64,7 +64,7 @@ diff <(printf '%s\n' "${expected_files[@]}" | sort) \
   || fail "the package's file list differs from the expected one (- expected, + in the package)"
 
 depends=$(dpkg-deb -f "$deb" Depends)
-for wanted in fonts-dejavu-core libgtk-3-0; do
+for wanted in fonts-liberation2 libgtk-3-0; do
   grep -q "\b$wanted\b" <<<"$depends" || fail "Depends lacks $wanted: $depends"
 done
 ! grep -q libicu <<<"$depends" || fail "Depends names a build-time library: $depends"

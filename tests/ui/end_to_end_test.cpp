@@ -154,6 +154,28 @@ protected:
         click_client(x, y);
         run("xdotool type --delay 5 '" + text + "'");
     }
+    // Starts the program and gives its window the keyboard, as a desktop
+    // would; the window's id, empty when it did not appear.
+    std::string open_window() {
+        program_ = start_program(server_.display);
+        const std::string window = find_window("Tessaline");
+        if (window.empty()) return window;
+        origin_ = window_origin(window);
+        run("xdotool windowfocus --sync " + window);
+        return window;
+    }
+    void fill_form(const std::string& mask, const std::string& search, const std::string& replace) {
+        type_into_field(20, 57, folder_.string());
+        type_into_field(620, 57, mask);
+        type_into_field(40, 150, search);
+        type_into_field(40, 350, replace);
+    }
+    // The x button; the program ends with status 0.
+    void close_program() {
+        click_client(687, 11);
+        EXPECT_EQ(wait_for_exit(program_, std::chrono::seconds(10)), 0);
+        program_ = -1;
+    }
 
     XServer server_;
     pid_t program_ = -1;
@@ -167,16 +189,8 @@ TEST_F(end_to_end, typed_form_runs_reports_and_closes) {
     write_file(folder_ / "notes.md", "hello\n");
     write_file(folder_ / ".hidden" / "c.txt", "hello\n");
 
-    program_ = start_program(server_.display);
-    const std::string window = find_window("Tessaline");
-    ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
-    origin_ = window_origin(window);
-    run("xdotool windowfocus --sync " + window);
-
-    type_into_field(20, 57, folder_.string());
-    type_into_field(620, 57, "*.txt");
-    type_into_field(40, 150, "hello");
-    type_into_field(40, 350, "bye");
+    ASSERT_FALSE(open_window().empty()) << "the main window did not appear on " << server_.display;
+    fill_form("*.txt", "hello", "bye");
     click_client(375, 502);
 
     const std::string report = find_window("OPERATION COMPLETED");
@@ -187,10 +201,31 @@ TEST_F(end_to_end, typed_form_runs_reports_and_closes) {
     EXPECT_EQ(read_file(folder_ / "sub" / "b.txt"), "bye bye\n");  // case-folded by default
     EXPECT_EQ(read_file(folder_ / "notes.md"), "hello\n");
     EXPECT_EQ(read_file(folder_ / ".hidden" / "c.txt"), "hello\n");
+    close_program();
+}
 
-    click_client(687, 11);
-    EXPECT_EQ(wait_for_exit(program_, std::chrono::seconds(10)), 0);
-    program_ = -1;
+// Closing the report leaves the focus on the main window itself, as Windows'
+// activation does, so Space and Enter no longer press F I N D a second time.
+TEST_F(end_to_end, keys_after_the_report_do_not_run_again) {
+    write_file(folder_ / "a.txt", "say hello\n");
+
+    const std::string window = open_window();
+    ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
+    fill_form("*.txt", "hello", "X");
+    click_client(364, 79);  // Insert before
+    click_client(375, 502);
+
+    const std::string report = find_window("OPERATION COMPLETED");
+    ASSERT_FALSE(report.empty()) << "no report box";
+    run("xdotool windowfocus --sync " + report + " key Return");
+    run("timeout 10 sh -c 'while xdotool search --onlyvisible --name \"^OPERATION COMPLETED$\" >/dev/null;"
+        " do sleep 0.1; done'");
+    run("xdotool windowfocus --sync " + window + " key space key Return");
+
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(output_of("xdotool search --onlyvisible --name '^OPERATION COMPLETED$'"), "") << "a second report";
+    EXPECT_EQ(read_file(folder_ / "a.txt"), "say Xhello\n");
+    close_program();
 }
 
 }  // namespace

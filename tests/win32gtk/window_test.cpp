@@ -1,5 +1,7 @@
 // A borderless window with an edit field, a button and a painted frame, driven
 // by real pointer and keyboard input.
+#include <algorithm>
+#include <functional>
 #include <cstring>
 #include <string>
 
@@ -117,11 +119,12 @@ TEST_F(borderless_window, clicks_and_typing_send_their_messages) {
     ASSERT_EQ(presses.size(), 1u);
     EXPECT_EQ(presses[0].lparam, MAKELPARAM(50, 80));
     auto commands = messages_of(WM_COMMAND);
-    ASSERT_GE(commands.size(), 3u);
+    ASSERT_GE(commands.size(), 4u);
     EXPECT_EQ(commands[0].wparam, MAKEWPARAM(2, BN_CLICKED));
     EXPECT_EQ(commands[0].lparam, reinterpret_cast<LPARAM>(button));
-    EXPECT_EQ(HIWORD(commands[1].wparam), EN_CHANGE);
-    EXPECT_EQ(commands[1].lparam, reinterpret_cast<LPARAM>(edit));
+    EXPECT_EQ(commands[1].wparam, MAKEWPARAM(1, EN_SETFOCUS)) << "the click focuses the edit first";
+    EXPECT_EQ(HIWORD(commands[2].wparam), EN_CHANGE);
+    EXPECT_EQ(commands[2].lparam, reinterpret_cast<LPARAM>(edit));
     char text[16];
     EXPECT_EQ(::GetWindowTextA(edit, text, sizeof text), 2);
     EXPECT_STREQ(text, "ab");
@@ -303,6 +306,75 @@ TEST_F(window_test, typing_in_a_multi_line_edit_inserts_lf_and_tab_and_keeps_the
     ::SendMessageA(multi, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
     EXPECT_STREQ(text, "a\nb\tc");
     EXPECT_EQ(::GetFocus(), multi);
+}
+
+
+// Dark pixels of the screen inside a rectangle of window coordinates.
+struct Ink {
+    int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+};
+
+Ink ink_in(HWND window, int x, int y, int width, int height) {
+    Ink ink;
+    for (int j = y; j < y + height; ++j) {
+        for (int i = x; i < x + width; ++i) {
+            if (GetGValue(win32gtk_test::screen_pixel(window, i, j)) >= 100) continue;
+            ink = {std::min(ink.left, i), std::min(ink.top, j), std::max(ink.right, i), std::max(ink.bottom, j)};
+        }
+    }
+    return ink;
+}
+
+TEST_F(window_test, a_multi_line_edit_keeps_the_cell_pitch_tab_stops_and_baseline) {
+    window = create_test_window(100, 300, 300, 200);
+    HWND multi = create_child("EDIT", nullptr, ES_MULTILINE | WS_VSCROLL | WS_HSCROLL, 5, 5, 280, 150, window, 2);
+    HFONT font = ::CreateFontA(5, 5, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "Ms Sans Serif");
+    ::SendMessageA(multi, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageA(multi, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+    ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("I\tI\t\tI\r\nI"));
+    ::ShowWindow(window, SW_SHOW);
+    win32gtk_test::run_for(200);
+    // The edit's inside starts at (6, 6) in window coordinates.
+    const Ink first = ink_in(window, 6, 6, 20, 13);
+    const Ink second_line = ink_in(window, 6, 19, 20, 13);
+    EXPECT_EQ(first.left, 6 + 2 + 1) << "after the margin and the letter's bearing";
+    EXPECT_EQ(first.bottom, 6 + 10) << "the baseline 11 rows down the 13-pixel cell, as on Windows";
+    EXPECT_EQ(second_line.top - first.top, 13) << "lines one cell apart";
+    // Tab stops 32 dialog units apart: 48 pixels for an average width of 6.
+    EXPECT_EQ(ink_in(window, first.left + 40, 6, 20, 13).left, first.left + 48);
+    EXPECT_EQ(ink_in(window, first.left + 136, 6, 20, 13).left, first.left + 144);
+    ::DeleteObject(font);
+}
+
+TEST_F(window_test, a_single_line_edit_scrolls_ten_characters_at_the_end_and_keeps_its_margins) {
+    window = create_test_window(100, 300, 200, 60);
+    HWND single = create_child("EDIT", nullptr, ES_AUTOHSCROLL, 10, 10, 80, 14, window, 1);
+    HFONT font = ::CreateFontA(5, 5, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, 0, 0, 0, FF_SWISS, "Ms Sans Serif");
+    ::SendMessageA(single, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
+    ::SendMessageA(single, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
+    ::ShowWindow(window, SW_SHOW);
+    ::SetForegroundWindow(window);
+    win32gtk_test::run_for(100);
+    win32gtk_test::click(single, 40, 5);
+    // The edit covers (11, 11)-(91, 25) in window coordinates; its inside
+    // between the margins is (13, 11)-(89, 25).
+    std::vector<int> caret;  // the rightmost ink after each letter: the caret
+    for (int i = 0; i < 24; ++i) {
+        win32gtk_test::type_text("x");
+        win32gtk_test::run_for(30);
+        ::SendMessageA(single, WM_SETFOCUS, 0, 0);  // shows the caret now, whatever its blink
+        caret.push_back(ink_in(window, 11, 11, 80, 14).right);
+        for (int x : {11, 12, 89, 90}) {
+            EXPECT_EQ(ink_in(window, x, 11, 1, 14).right, -1) << "margin column " << x << " after " << i + 1;
+        }
+    }
+    const int advance = caret[1] - caret[0];
+    ASSERT_GT(advance, 0);
+    const auto jump = std::adjacent_find(caret.begin(), caret.end(), std::greater<int>());
+    ASSERT_NE(jump, caret.end()) << "the text never scrolled";
+    EXPECT_EQ(*jump - *(jump + 1), 10 * advance - advance) << "ten letters out, the typed one in";
+    EXPECT_LE(*jump, 88) << "the caret stayed inside until then";
+    ::DeleteObject(font);
 }
 
 }  // namespace

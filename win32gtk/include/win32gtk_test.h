@@ -136,6 +136,11 @@ void double_click(HWND window, int x, int y);
 // Types printable ASCII text, '\n' as Enter and '\t' as Tab, to the control
 // with the keyboard focus.
 void type_text(const char* text);
-void press_key(unsigned gdk_keyval);
+// A key by its GDK key value, with another (a modifier such as Alt_L) held
+// down around it when `held_gdk_keyval` is not 0.
+void press_key(unsigned gdk_keyval, unsigned held_gdk_keyval = 0);
+// The desktop asks a top-level window to close, as its title bar's close
+// button would.
+void request_close(HWND window);
 
 }  // namespace win32gtk_test

@@ -147,6 +147,9 @@ typedef struct tagCREATESTRUCTA {
 #define WM_SIZE 0x0005
 #define SIZE_RESTORED 0
 #define WM_ACTIVATE 0x0006
+#define WA_INACTIVE 0
+#define WA_ACTIVE 1
+#define WA_CLICKACTIVE 2
 #define WM_SETFOCUS 0x0007
 #define WM_KILLFOCUS 0x0008
 #define WM_SETTEXT 0x000C
@@ -164,8 +167,10 @@ typedef struct tagCREATESTRUCTA {
 #define WM_NCPAINT 0x0085
 #define WM_NCACTIVATE 0x0086
 #define WM_NCLBUTTONDOWN 0x00A1
+#define WM_SYSKEYDOWN 0x0104
 #define WM_COMMAND 0x0111
 #define WM_SYSCOMMAND 0x0112
+#define SC_CLOSE 0xF060
 #define WM_CTLCOLOREDIT 0x0133
 #define WM_CTLCOLORBTN 0x0135
 #define WM_CTLCOLORSTATIC 0x0138
@@ -198,6 +203,9 @@ typedef struct tagCREATESTRUCTA {
 
 // Mouse key state in wParam of mouse messages.
 #define MK_LBUTTON 0x0001
+
+// Virtual key codes.
+#define VK_F4 0x73
 
 // Hit-test codes.
 #define HTCLIENT 1

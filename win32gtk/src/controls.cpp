@@ -54,12 +54,6 @@ std::string css_colour(COLORREF colour) {
     return text;
 }
 
-FontSpec control_font(const Window& control) {
-    FontSpec spec = system_font_spec();
-    font_spec_of(control.font, spec);
-    return spec;
-}
-
 struct ControlColours {
     COLORREF fill;
     DcColours dc;
@@ -82,34 +76,55 @@ ControlColours ask_parent_for_colours(Window& control, UINT message) {
 
 bool is_multi_line(const Window& control) { return (control.style & ES_MULTILINE) != 0; }
 
-void set_style_sheet(Window& control, GtkWidget* widget, const std::string& css) {
+// One style sheet for the edit's widget and the one inside that takes the keys.
+void set_style_sheet(Window& control, const std::string& css) {
     ControlState& state = control.state;
     if (css == state.css) return;
     state.css = css;
     if (state.provider == nullptr) {
         state.provider = gtk_css_provider_new();
-        gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(state.provider),
-                                       kControlStylePriority);
+        for (GtkWidget* widget : {control.widget, input_widget(control)}) {
+            gtk_style_context_add_provider(gtk_widget_get_style_context(widget), GTK_STYLE_PROVIDER(state.provider),
+                                           kControlStylePriority);
+        }
     }
     gtk_css_provider_load_from_data(state.provider, css.c_str(), -1, nullptr);
+}
+
+// A multi-line edit's default tab stops are 32 dialog units apart, a
+// dialog unit being a quarter of the font's average character width.
+constexpr int kDefaultTabStopDialogUnits = 32;
+
+void set_default_tab_stops(GtkTextView* view, const FontSpec& font) {
+    int spacing = kDefaultTabStopDialogUnits * average_char_width(font) / 4;
+    PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, spacing);
+    gtk_text_view_set_tabs(view, tabs);
+    pango_tab_array_free(tabs);
 }
 
 void apply_edit_style(Window& control) {
     ControlState& state = control.state;
     std::string background = css_colour(state.css_background == 0xFFFFFFFF ? RGB(255, 255, 255) : state.css_background);
     std::string text = css_colour(state.css_text == 0xFFFFFFFF ? RGB(0, 0, 0) : state.css_text);
-    std::string font = font_css(control_font(control));
+    FontSpec font = control_font(control);
+    // The text starts at the control's top, its baseline where Windows puts it.
+    int shift = baseline_shift(font);
     if (is_multi_line(control)) {
-        gtk_text_view_set_left_margin(GTK_TEXT_VIEW(state.text_view), state.margin_left);
-        gtk_text_view_set_right_margin(GTK_TEXT_VIEW(state.text_view), state.margin_right);
-        set_style_sheet(control, state.text_view,
-                        "textview { " + font + " } textview text { background-color: " + background +
-                            "; color: " + text + "; }");
+        GtkTextView* view = GTK_TEXT_VIEW(state.text_view);
+        gtk_text_view_set_left_margin(view, state.margin_left);
+        gtk_text_view_set_right_margin(view, state.margin_right);
+        gtk_text_view_set_top_margin(view, shift);
+        set_default_tab_stops(view, font);
+        set_style_sheet(control, "textview { " + font_css(font) + " } textview text { background-color: " +
+                                     background + "; color: " + text + "; caret-color: " + text + "; } " +
+                                     caret_style_sheet());
     } else {
-        set_style_sheet(control, control.widget,
-                        "entry { " + font + " padding: 0 " + std::to_string(state.margin_right) + "px 0 " +
-                            std::to_string(state.margin_left) + "px; background-color: " + background +
-                            "; color: " + text + "; }");
+        // The frame shows the margins; the entry inside scrolls.
+        set_style_sheet(control, "box { background-color: " + background + "; } entry { " + font_css(font) +
+                                     " padding: " + std::to_string(shift) + "px 0 0 0; background-color: " +
+                                     background + "; color: " + text + "; caret-color: " + text + "; } " +
+                                     caret_style_sheet());
+        place_scrolling_entry(control);
     }
 }
 
@@ -199,6 +214,22 @@ void on_buffer_changed(GtkTextBuffer* buffer, gpointer data) {
     notify_parent(*control, EN_CHANGE);
 }
 
+// The caret shows at once wherever the insertion point goes, and the text
+// scrolls to keep it in sight.
+void on_entry_cursor_moved(GObject*, GParamSpec*, gpointer data) {
+    Window* control = control_of(data);
+    if (control == nullptr) return;
+    place_scrolling_entry(*control);
+    if (has_keyboard_focus(*control)) show_caret(control->handle);
+}
+
+void on_buffer_mark_set(GtkTextBuffer* buffer, GtkTextIter*, GtkTextMark* mark, gpointer data) {
+    Window* control = control_of(data);
+    if (control != nullptr && mark == gtk_text_buffer_get_insert(buffer) && has_keyboard_focus(*control)) {
+        show_caret(control->handle);
+    }
+}
+
 void set_edit_text(Window& control, const char* bytes) {
     ControlState& state = control.state;
     state.bytes = bytes != nullptr ? bytes : "";
@@ -208,20 +239,22 @@ void set_edit_text(Window& control, const char* bytes) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
         gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
     } else {
-        gtk_entry_set_text(GTK_ENTRY(control.widget), shown.c_str());
+        gtk_entry_set_text(GTK_ENTRY(control.state.entry), shown.c_str());
+        place_scrolling_entry(control);
     }
     state.programmatic = false;
 }
 
 void create_single_line_edit(Window& control) {
-    GtkWidget* entry = gtk_entry_new();
-    // An entry asks a width from its character count and would grow the window.
+    control.widget = create_scrolling_entry(control);
+    GtkWidget* entry = control.state.entry;
+    // An entry asks a width from its character count; the layout sizes it to its text.
     gtk_entry_set_width_chars(GTK_ENTRY(entry), 0);
     gtk_entry_set_has_frame(GTK_ENTRY(entry), FALSE);
-    control.widget = entry;
     gpointer data = control.handle;
     g_signal_connect(entry, "insert-text", G_CALLBACK(on_entry_insert), data);
     g_signal_connect(entry, "changed", G_CALLBACK(on_entry_changed), data);
+    g_signal_connect(entry, "notify::cursor-position", G_CALLBACK(on_entry_cursor_moved), data);
     g_signal_connect(entry, "draw", G_CALLBACK(on_edit_draw), data);
     g_signal_connect(entry, "map", G_CALLBACK(on_edit_map), data);
 }
@@ -239,12 +272,9 @@ void create_multi_line_edit(Window& control) {
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);
     g_signal_connect(buffer, "changed", G_CALLBACK(on_buffer_changed), data);
+    g_signal_connect(buffer, "mark-set", G_CALLBACK(on_buffer_mark_set), data);
     g_signal_connect(view, "draw", G_CALLBACK(on_edit_draw), data);
     g_signal_connect(view, "map", G_CALLBACK(on_edit_map), data);
-}
-
-GtkWidget* focus_target(const Window& control) {
-    return control.state.text_view != nullptr ? control.state.text_view : control.widget;
 }
 
 void set_control_font(Window& control, WPARAM font, LPARAM redraw) {
@@ -265,12 +295,6 @@ bool is_radio(const Window& control) {
 bool is_check_box(const Window& control) {
     LONG type = button_type(control);
     return type == BS_CHECKBOX || type == BS_AUTOCHECKBOX;
-}
-
-bool has_focus(const Window& control) {
-    Window* top = top_level_of(const_cast<Window*>(&control));
-    if (top == nullptr || top->gtk_window == nullptr || control.widget == nullptr) return false;
-    return gtk_window_get_focus(GTK_WINDOW(top->gtk_window)) == focus_target(control);
 }
 
 void redraw(Window& control) {
@@ -318,11 +342,12 @@ void click(Window& control) {
 void draw_label(cairo_t* cr, const Window& control, int left, int top, int right, int bottom, bool centred,
                 COLORREF colour) {
     if (control.text.empty() || right <= left || bottom <= top) return;
-    PangoLayout* layout = text_layout(cr, control_font(control), displayable(control.text));
+    FontSpec font = control_font(control);
+    PangoLayout* layout = text_layout(cr, font, displayable(control.text));
     PangoRectangle logical{};
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     int x = centred ? left + (right - left - logical.width) / 2 : left;
-    int y = top + (bottom - top - logical.height) / 2;
+    int y = top + (bottom - top - logical.height) / 2 + baseline_shift(layout, font);
     cairo_save(cr);
     cairo_rectangle(cr, left, top, right - left, bottom - top);
     cairo_clip(cr);
@@ -342,7 +367,7 @@ void draw_push_button(cairo_t* cr, Window& control) {
     draw_push_button_frame(cr, width, height, pushed);
     int shift = pushed ? 1 : 0;
     draw_label(cr, control, 2 + shift, 2 + shift, width - 2 + shift, height - 2 + shift, true, kColourButtonText);
-    if (control.widget != nullptr && gtk_widget_has_focus(control.widget)) draw_focus_rectangle(cr, width, height);
+    if (has_keyboard_focus(control)) draw_focus_rectangle(cr, width, height);
 }
 
 void draw_indicator(cairo_t* cr, const Window& control, int top) {
@@ -382,11 +407,11 @@ bool inside(const Window& control, double x, double y) {
     return x >= 0 && y >= 0 && x < control.width && y < control.height;
 }
 
-gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer data) {
+gboolean on_button_press(GtkWidget*, GdkEventButton* event, gpointer data) {
     Window* control = control_of(data);
     // A double click is two presses on a button; GTK's extra event is dropped.
     if (control == nullptr || event->button != 1 || event->type != GDK_BUTTON_PRESS) return TRUE;
-    gtk_widget_grab_focus(widget);  // the focus moves before the click is reported
+    SetFocus(control->handle);  // the focus moves before the click is reported
     control->state.pushed = true;
     control->state.pressed_inside = true;
     redraw(*control);
@@ -415,9 +440,15 @@ gboolean on_button_release(GtkWidget*, GdkEventButton* event, gpointer data) {
     return TRUE;
 }
 
+// Space clicks a focused button. Enter does not: outside a dialog Windows'
+// buttons take no Enter, so it is swallowed before GTK's window would
+// activate the focused widget with it.
 gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     Window* control = control_of(data);
-    if (control == nullptr || event->keyval != GDK_KEY_space) return FALSE;
+    if (control == nullptr) return FALSE;
+    guint key = event->keyval;
+    if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) return TRUE;
+    if (key != GDK_KEY_space) return FALSE;
     if (event->type == GDK_KEY_PRESS) {
         control->state.pushed = true;
         redraw(*control);
@@ -429,16 +460,11 @@ gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
     return TRUE;
 }
 
-gboolean on_button_focus(GtkWidget* widget, GdkEvent*, gpointer) {
-    gtk_widget_queue_draw(widget);
-    return FALSE;
-}
-
 void create_button(Window& control) {
     GtkWidget* area = gtk_drawing_area_new();
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
-                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+                                    GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
     control.widget = area;
     gpointer data = control.handle;
     g_signal_connect(area, "draw", G_CALLBACK(on_button_draw), data);
@@ -447,11 +473,20 @@ void create_button(Window& control) {
     g_signal_connect(area, "motion-notify-event", G_CALLBACK(on_button_motion), data);
     g_signal_connect(area, "key-press-event", G_CALLBACK(on_button_key), data);
     g_signal_connect(area, "key-release-event", G_CALLBACK(on_button_key), data);
-    g_signal_connect(area, "focus-in-event", G_CALLBACK(on_button_focus), data);
-    g_signal_connect(area, "focus-out-event", G_CALLBACK(on_button_focus), data);
 }
 
 }  // namespace
+
+FontSpec control_font(const Window& control) {
+    FontSpec spec = system_font_spec();
+    font_spec_of(control.font, spec);
+    return spec;
+}
+
+GtkWidget* input_widget(const Window& control) {
+    if (control.state.text_view != nullptr) return control.state.text_view;
+    return control.state.entry != nullptr ? control.state.entry : control.widget;
+}
 
 bool create_control_widget(Window& control) {
     install_shared_css();
@@ -461,7 +496,8 @@ bool create_control_widget(Window& control) {
         } else {
             create_single_line_edit(control);
         }
-        gtk_style_context_add_class(gtk_widget_get_style_context(focus_target(control)), "win32gtk");
+        gtk_style_context_add_class(gtk_widget_get_style_context(input_widget(control)), "win32gtk");
+        use_crisp_text(input_widget(control));
         set_edit_text(control, control.text.c_str());
         apply_edit_style(control);
     } else if (control.builtin == Builtin::Button) {
@@ -492,6 +528,14 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         apply_edit_style(*control);
         return 0;
     case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
+    case WM_SETFOCUS:
+        show_caret(hwnd);
+        notify_parent(*control, EN_SETFOCUS);
+        return 0;
+    case WM_KILLFOCUS:
+        remove_caret(hwnd);
+        notify_parent(*control, EN_KILLFOCUS);
+        return 0;
     default: return DefWindowProcA(hwnd, message, wparam, lparam);
     }
 }
@@ -511,14 +555,20 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
         return 0;
     case BM_GETSTATE:
         return static_cast<LRESULT>(state.check | (state.pushed ? BST_PUSHED : 0u) |
-                                    (has_focus(*control) ? BST_FOCUS : 0u));
+                                    (has_keyboard_focus(*control) ? BST_FOCUS : 0u));
     case BM_SETSTATE:
         state.pushed = wparam != 0;
         redraw(*control);
         return 0;
     case BM_CLICK:
-        if (control->widget != nullptr) gtk_widget_grab_focus(control->widget);
+        SetFocus(hwnd);
         click(*control);
+        return 0;
+    case WM_SETFOCUS: redraw(*control); return 0;
+    case WM_KILLFOCUS:
+        // A Space held down when the focus leaves clicks nothing.
+        state.pushed = false;
+        redraw(*control);
         return 0;
     case WM_SETTEXT:
         control->text = lparam != 0 ? reinterpret_cast<const char*>(lparam) : "";

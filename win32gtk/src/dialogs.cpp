@@ -15,6 +15,28 @@ GtkWindow* owner_window(HWND owner) {
     return top != nullptr && top->gtk_window != nullptr ? GTK_WINDOW(top->gtk_window) : nullptr;
 }
 
+HWND owner_top_level(HWND owner) {
+    Window* top = top_level_of(find_window(owner));
+    return top != nullptr ? top->handle : nullptr;
+}
+
+// A modal dialog takes the activation from its owner while it runs and hands
+// it back when it closes, as on Windows: the owner is activated again, and
+// with that its default handling gives the focus to the owner itself, not to
+// the control that had it before.
+int run_owned(HWND owner, GtkWidget* dialog) {
+    HWND top = owner_top_level(owner);
+    deactivate_window(top);
+    enter_modal_loop();
+    int response = gtk_dialog_run(GTK_DIALOG(dialog));
+    leave_modal_loop();
+    if (find_window(top) != nullptr) {
+        activate_window(top);
+        gtk_window_present(owner_window(top));
+    }
+    return response;
+}
+
 // ---- Message boxes ----
 
 const char* icon_name(UINT type) {
@@ -206,9 +228,7 @@ int WINAPI MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     GtkWidget* dialog = build_message_box(session, text, caption, type);
     tell({.kind = LayerEvent::MessageBoxShown, .window = owner, .dialog = dialog, .label = session.label,
           .image = session.image});
-    enter_modal_loop();
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    leave_modal_loop();
+    int response = run_owned(owner, dialog);
     bool has_cancel = (type & MB_TYPEMASK) == MB_OKCANCEL;
     // Escape or closing the box: Cancel where there is one, else OK.
     int result = response == IDOK || response == IDCANCEL ? response : has_cancel ? IDCANCEL : IDOK;
@@ -235,9 +255,7 @@ PIDLIST_ABSOLUTE WINAPI SHBrowseForFolderA(LPBROWSEINFOA info) {
               .text = chooser.title, .dialog = dialog});
     }
     call_back(chooser, BFFM_INITIALIZED, 0);
-    enter_modal_loop();
-    int response = gtk_dialog_run(GTK_DIALOG(dialog));
-    leave_modal_loop();
+    int response = run_owned(info->hwndOwner, dialog);
     chooser.closing = true;
     g_signal_handler_disconnect(dialog, changed);
 

@@ -7,10 +7,18 @@
 namespace w32 {
 namespace {
 
-// Line height (ascent plus descent) of the DejaVu faces per pixel of em.
-constexpr double kCellPerEm = 1.164;
+// The window's sans faces. Against the bitmap MS Sans Serif of a Windows
+// system its widths are the closest of the sans fonts Debian ships
+// (scripts/measure-text-widths.sh), and its line at 11 pixels is that
+// font's 13-pixel cell.
+constexpr const char* kSansFamily = "Liberation Sans";
+// Ascent, descent and line gap of Liberation Sans per pixel of em.
+constexpr double kCellPerEm = 1.15;
 // Cell height of the default 8-point size at 96 dots per inch.
 constexpr int kDefaultCell = 13;
+// MS Sans Serif's baseline lies 11 pixels down its 13-pixel cell (measured
+// under Wine); its other cells are taken in the same proportion.
+constexpr double kBitmapAscentPerCell = 11.0 / 13.0;
 
 struct FaceAlias {
     const char* face;
@@ -22,18 +30,18 @@ struct FaceAlias {
 
 const std::vector<FaceAlias>& face_aliases() {
     static const std::vector<FaceAlias> aliases = {
-        {"MS Sans Serif", "Sans", {13, 16, 20, 24, 29, 37}},
+        {"MS Sans Serif", kSansFamily, {13, 16, 20, 24, 29, 37}},
         {"MS Serif", "Serif", {13, 16, 19, 21, 27, 35}},
-        {"System", "Sans", {16}},
+        {"System", kSansFamily, {16}},
         {"Courier", "Monospace", {13, 16, 20}},
         {"Fixedsys", "Monospace", {15}},
-        {"MS Shell Dlg", "Sans", {}},
-        {"MS Shell Dlg 2", "Sans", {}},
-        {"Microsoft Sans Serif", "Sans", {}},
-        {"Tahoma", "Sans", {}},
-        {"Arial", "Sans", {}},
-        {"Verdana", "Sans", {}},
-        {"Segoe UI", "Sans", {}},
+        {"MS Shell Dlg", kSansFamily, {}},
+        {"MS Shell Dlg 2", kSansFamily, {}},
+        {"Microsoft Sans Serif", kSansFamily, {}},
+        {"Tahoma", kSansFamily, {}},
+        {"Arial", kSansFamily, {}},
+        {"Verdana", kSansFamily, {}},
+        {"Segoe UI", kSansFamily, {}},
         {"Times New Roman", "Serif", {}},
         {"Courier New", "Monospace", {}},
         {"Lucida Console", "Monospace", {}},
@@ -55,7 +63,7 @@ std::string family_from_bits(DWORD pitch_and_family) {
     if ((pitch_and_family & 0xF0) == FF_MODERN || (pitch_and_family & 0x03) == FIXED_PITCH) {
         return "Monospace";
     }
-    return "Sans";
+    return kSansFamily;
 }
 
 int snap_to_sizes(int cell, const std::vector<int>& cells) {
@@ -67,10 +75,21 @@ int snap_to_sizes(int cell, const std::vector<int>& cells) {
     return chosen;
 }
 
+// Small text is crisper hinted fully and without antialiasing, and whole
+// pixels of line height keep lines on the cell's pitch.
+cairo_font_options_t* crisp_font_options() {
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    return options;
+}
+
 }  // namespace
 
 FontSpec system_font_spec() {
     FontSpec spec;
+    spec.family = kSansFamily;
     spec.pixel_size = static_cast<int>(std::lround(16 / kCellPerEm));
     spec.weight = FW_BOLD;
     return spec;
@@ -89,7 +108,10 @@ FontSpec map_font_request(int height, int weight, bool italic, bool underline, b
     }
     // Positive heights ask for the cell, negative ones for the em; zero for the default.
     int cell = height > 0 ? height : height < 0 ? static_cast<int>(std::lround(-height * kCellPerEm)) : kDefaultCell;
-    if (alias != nullptr) cell = snap_to_sizes(cell, alias->cells);
+    if (alias != nullptr && !alias->cells.empty()) {
+        cell = snap_to_sizes(cell, alias->cells);
+        spec.ascent = static_cast<int>(std::lround(cell * kBitmapAscentPerCell));
+    }
     spec.pixel_size = std::max(1, static_cast<int>(std::lround(cell / kCellPerEm)));
     spec.weight = weight == FW_DONTCARE ? FW_NORMAL : weight;
     spec.italic = italic;
@@ -116,11 +138,7 @@ std::string font_css(const FontSpec& spec) {
 PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoContext* context = pango_layout_get_context(layout);
-    // Small text is crisper hinted fully and without antialiasing.
-    cairo_font_options_t* options = cairo_font_options_create();
-    cairo_font_options_set_antialias(options, CAIRO_ANTIALIAS_NONE);
-    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_FULL);
-    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_ON);
+    cairo_font_options_t* options = crisp_font_options();
     pango_cairo_context_set_font_options(context, options);
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context, 96);
@@ -137,6 +155,48 @@ PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& u
     }
     pango_layout_set_text(layout, utf8.data(), static_cast<int>(utf8.size()));
     return layout;
+}
+
+void use_crisp_text(GtkWidget* widget) {
+    cairo_font_options_t* options = crisp_font_options();
+    gtk_widget_set_font_options(widget, options);
+    cairo_font_options_destroy(options);
+}
+
+int baseline_shift(PangoLayout* layout, const FontSpec& spec) {
+    if (spec.ascent == 0) return 0;
+    return std::max(0, spec.ascent - pango_layout_get_baseline(layout) / PANGO_SCALE);
+}
+
+namespace {
+
+// The logical width and the baseline shift of a text laid out off screen.
+struct Measured {
+    int width;
+    int shift;
+};
+
+Measured measure_text(const FontSpec& spec, const char* text) {
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
+    cairo_t* cr = cairo_create(surface);
+    PangoLayout* layout = text_layout(cr, spec, text);
+    PangoRectangle logical{};
+    pango_layout_get_pixel_extents(layout, nullptr, &logical);
+    Measured measured{logical.width, baseline_shift(layout, spec)};
+    g_object_unref(layout);
+    cairo_destroy(cr);
+    cairo_surface_destroy(surface);
+    return measured;
+}
+
+}  // namespace
+
+int baseline_shift(const FontSpec& spec) { return spec.ascent == 0 ? 0 : measure_text(spec, "x").shift; }
+
+// Windows averages the 52 Latin letters and rounds half up.
+int average_char_width(const FontSpec& spec) {
+    int letters = measure_text(spec, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").width;
+    return (letters / 26 + 1) / 2;
 }
 
 std::string displayable(const char* bytes, std::size_t length) {

@@ -24,6 +24,9 @@ struct ControlState {
     std::string css;               // the widget's current style sheet
     GtkCssProvider* provider = nullptr;
     GtkWidget* text_view = nullptr;  // multi-line edits
+    GtkWidget* entry = nullptr;      // single-line edits, in a scrolling layout
+    GtkWidget* scroll_layout = nullptr;
+    int scroll = 0;                  // pixels of text scrolled out on the left
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool pressed_inside = false;
@@ -80,14 +83,52 @@ bool deliver_pending_messages();
 void free_retired_windows();
 
 // ---- Window events (window_events.cpp) -----------------------------------
-// Turns GTK's pointer, close and move events on a top-level window into messages.
+// Turns GTK's pointer, activation, Alt+F4, close and move events on a
+// top-level window into messages.
 void connect_window_events(Window& window);
+// A key message's context bit: Alt is held down.
+constexpr LPARAM kAltDownBit = LPARAM{1} << 29;
+
+// ---- Focus and activation (focus.cpp) -------------------------------------
+// Makes a top-level window the active one; the window losing activation gets
+// WM_NCACTIVATE and WM_ACTIVATE first. Nothing when it already is.
+void activate_window(HWND window);
+// The active window loses activation to something outside the layer (a
+// dialog, another program), and its focused window loses the focus.
+void deactivate_window(HWND window);
+// GTK moved its focus widget (the user clicked into an edit): the layer's
+// focus follows with WM_KILLFOCUS and WM_SETFOCUS.
+void follow_gtk_focus(Window& top, GtkWidget* widget);
+// A window being destroyed keeps neither the focus nor the activation.
+void forget_focus(HWND window);
+// Whether the window has the keyboard focus, as GetFocus tells it.
+bool has_keyboard_focus(const Window& window);
 
 // ---- Controls (controls.cpp) ----------------------------------------------
 LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam);
 // Builds the GTK widget of an EDIT or BUTTON child; false when it cannot.
 bool create_control_widget(Window& window);
+// The widget that takes the keyboard: an edit's entry or text view, else the
+// control's own widget.
+GtkWidget* input_widget(const Window& control);
+
+// ---- Single-line edits (single_line_scroll.cpp) ---------------------------
+// The frame of a single-line edit with its entry inside (state.entry).
+GtkWidget* create_scrolling_entry(Window& control);
+// Keeps the margins and scrolls the text as ES_AUTOHSCROLL does after the
+// text, the insertion point or the margins changed.
+void place_scrolling_entry(Window& control);
+
+// ---- Caret (caret.cpp) ------------------------------------------------------
+// Shows the caret of an edit taking the focus, or whose insertion point moved,
+// and starts it blinking at the system rate; remove_caret stops it when the
+// edit loses the focus.
+void show_caret(HWND edit);
+void remove_caret(HWND edit);
+// The style rule that hides a caret between blinks, for an edit's own style
+// sheet, where it outweighs the rule that gives the caret the text's colour.
+const char* caret_style_sheet();
 
 // ---- Painting (painting.cpp) ----------------------------------------------
 void set_source_colour(cairo_t* cr, COLORREF colour);
@@ -149,6 +190,7 @@ struct FontSpec {
     bool italic = false;
     bool underline = false;
     bool strike_out = false;
+    int ascent = 0;  // the Windows face's, from the cell's top to the baseline; 0: the face's own
 };
 FontSpec system_font_spec();
 FontSpec map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
@@ -157,7 +199,17 @@ PangoFontDescription* font_description(const FontSpec& spec);
 std::string font_css(const FontSpec& spec);
 // Pango layout for TextOutA: crisp, unhinted-antialiasing off.
 PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8);
+// The same crisp rendering for a widget's own text (edits).
+void use_crisp_text(GtkWidget* widget);
+// How far below the layout's top its text goes so that its baseline sits
+// where the Windows face's would; 0 when the face's own is kept.
+int baseline_shift(PangoLayout* layout, const FontSpec& spec);
+int baseline_shift(const FontSpec& spec);
+// The average character width Windows derives dialog units from.
+int average_char_width(const FontSpec& spec);
 bool font_spec_of(HGDIOBJ font, FontSpec& spec);
+// A control's font: the one WM_SETFONT gave it, else the system font (controls.cpp).
+FontSpec control_font(const Window& control);
 
 // ---- Resources (resources.cpp) ----------------------------------------------
 GdkPixbuf* icon_pixbuf(HICON icon);

@@ -643,7 +643,7 @@ BOOL WINAPI TextOutA(HDC dc_handle, int x, int y, LPCSTR text, int length) {
         fill_area(cr, dc->current.background, x, y, logical.width, logical.height);
     }
     set_source_colour(cr, dc->current.text);
-    cairo_move_to(cr, x, y);
+    cairo_move_to(cr, x, y + baseline_shift(layout, spec));  // the background keeps the cell
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
     end_drawing(*dc, cr);

@@ -20,17 +20,22 @@ void settle() {
     run_for(15);
 }
 
-void key(KeySym symbol) {
+// The key, with Shift where the symbol needs it and `held` (a modifier's
+// symbol, or 0) down around it.
+void key(KeySym symbol, KeySym held = 0) {
     Display* display = x_display();
     if (display == nullptr) return;
     KeyCode code = XKeysymToKeycode(display, symbol);
     if (code == 0) return;
     bool shifted = XkbKeycodeToKeysym(display, code, 0, 0) != symbol;
     KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
+    KeyCode modifier = held != 0 ? XKeysymToKeycode(display, held) : 0;
+    if (modifier != 0) XTestFakeKeyEvent(display, modifier, True, CurrentTime);
     if (shifted) XTestFakeKeyEvent(display, shift, True, CurrentTime);
     XTestFakeKeyEvent(display, code, True, CurrentTime);
     XTestFakeKeyEvent(display, code, False, CurrentTime);
     if (shifted) XTestFakeKeyEvent(display, shift, False, CurrentTime);
+    if (modifier != 0) XTestFakeKeyEvent(display, modifier, False, CurrentTime);
     settle();
 }
 
@@ -84,6 +89,8 @@ void type_text(const char* text) {
     }
 }
 
-void press_key(unsigned gdk_keyval) { key(static_cast<KeySym>(gdk_keyval)); }
+void press_key(unsigned gdk_keyval, unsigned held_gdk_keyval) {
+    key(static_cast<KeySym>(gdk_keyval), static_cast<KeySym>(held_gdk_keyval));
+}
 
 }  // namespace win32gtk_test

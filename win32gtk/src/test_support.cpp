@@ -350,6 +350,13 @@ COLORREF screen_pixel(HWND window, int x, int y) {
     return colour;
 }
 
+// The same delete event a window manager's close request brings.
+void request_close(HWND window) {
+    w32::Window* record = w32::find_window(window);
+    if (record != nullptr && record->gtk_window != nullptr) gtk_window_close(GTK_WINDOW(record->gtk_window));
+    run_pending();
+}
+
 std::vector<std::pair<int, int>> window_icon_sizes(HWND window) {
     std::vector<std::pair<int, int>> sizes;
     w32::Window* record = w32::find_window(window);

@@ -1,6 +1,7 @@
 // GTK's events on a top-level window turned into the program's messages:
-// presses and releases of the left button, a close from the desktop and a
-// move. (Controls take their own events in controls.cpp.)
+// presses and releases of the left button, activation by the desktop, the
+// one system key Alt+F4, a close from the desktop and a move. (Controls take
+// their own events in controls.cpp.)
 #include "layer.h"
 
 namespace w32 {
@@ -62,8 +63,47 @@ gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer da
 }
 
 gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-    // A close from the desktop is a request to the window procedure.
-    if (Window* window = window_of(data)) SendMessageA(window->handle, WM_CLOSE, 0, 0);
+    // A close from the desktop takes the road of the caption's close button.
+    if (Window* window = window_of(data)) SendMessageA(window->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return TRUE;
+}
+
+// The desktop gives the window the keyboard or takes it away (another
+// program, a dialog, minimising); the layer's own activations come first, so
+// these often change nothing.
+gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
+    if (Window* window = window_of(data)) activate_window(window->handle);
+    return FALSE;
+}
+
+gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
+    if (Window* window = window_of(data)) deactivate_window(window->handle);
+    return FALSE;
+}
+
+gboolean on_window_state(GtkWidget*, GdkEventWindowState* event, gpointer data) {
+    Window* window = window_of(data);
+    if (window == nullptr || (event->changed_mask & GDK_WINDOW_STATE_ICONIFIED) == 0) return FALSE;
+    if ((event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0) {
+        deactivate_window(window->handle);
+    } else if (gtk_window_is_active(GTK_WINDOW(window->gtk_window))) {
+        activate_window(window->handle);  // restored: the focus goes to the window
+    }
+    return FALSE;
+}
+
+void on_set_focus(GtkWindow*, GtkWidget* widget, gpointer data) {
+    if (Window* window = window_of(data)) follow_gtk_focus(*window, widget);
+}
+
+// Alt+F4 goes, as on Windows, to the focused window as WM_SYSKEYDOWN, whose
+// default handling closes the top-level window; it runs before GTK hands the
+// key to the focused widget, so an edit never sees it.
+gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+    Window* window = window_of(data);
+    if (window == nullptr || event->keyval != GDK_KEY_F4 || (event->state & GDK_MOD1_MASK) == 0) return FALSE;
+    HWND target = GetFocus() != nullptr ? GetFocus() : window->handle;
+    PostMessageA(target, WM_SYSKEYDOWN, VK_F4, 1 | kAltDownBit);  // pressed once
     return TRUE;
 }
 
@@ -91,13 +131,18 @@ gboolean on_focus_move(GtkWidget*, GtkDirectionType, gpointer) { return TRUE; }
 
 void connect_window_events(Window& window) {
     GtkWidget* gtk_window = window.gtk_window;
-    gtk_widget_add_events(gtk_window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK |
-                                          GDK_STRUCTURE_MASK);
+    gtk_widget_add_events(gtk_window, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_STRUCTURE_MASK |
+                                          GDK_FOCUS_CHANGE_MASK | GDK_KEY_PRESS_MASK);
     gpointer data = window.handle;
     g_signal_connect(gtk_window, "button-press-event", G_CALLBACK(on_button_press), data);
     g_signal_connect(gtk_window, "button-release-event", G_CALLBACK(on_button_release), data);
     g_signal_connect(gtk_window, "delete-event", G_CALLBACK(on_delete), data);
     g_signal_connect(gtk_window, "configure-event", G_CALLBACK(on_configure), data);
+    g_signal_connect(gtk_window, "focus-in-event", G_CALLBACK(on_focus_in), data);
+    g_signal_connect(gtk_window, "focus-out-event", G_CALLBACK(on_focus_out), data);
+    g_signal_connect(gtk_window, "window-state-event", G_CALLBACK(on_window_state), data);
+    g_signal_connect_after(gtk_window, "set-focus", G_CALLBACK(on_set_focus), data);
+    g_signal_connect(gtk_window, "key-press-event", G_CALLBACK(on_key_press), data);
     g_signal_connect(window.fixed, "focus", G_CALLBACK(on_focus_move), data);
 }
 

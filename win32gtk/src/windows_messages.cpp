@@ -34,7 +34,6 @@ struct WindowTable {
     std::uintptr_t next_handle = 0x10010;
     int modal_depth = 0;
     bool pump_scheduled = false;
-    HWND active = nullptr;
     int proc_depth = 0;
 };
 
@@ -137,8 +136,8 @@ void show_top_level(Window& window) {
     window.visible = true;
     gtk_widget_show(window.gtk_window);
     gtk_window_set_focus(GTK_WINDOW(window.gtk_window), nullptr);
-    table.active = window.handle;
     SendMessageA(window.handle, WM_SHOWWINDOW, TRUE, 0);
+    activate_window(window.handle);  // and DefWindowProc gives it the focus
     invalidate_whole(window, true);
     SendMessageA(window.handle, WM_NCPAINT, 1, 0);
     erase_now(window);
@@ -154,6 +153,7 @@ void show_top_level(Window& window) {
 
 void destroy_tree(Window& window, bool widget_goes_with_parent) {
     HWND handle = window.handle;
+    forget_focus(handle);
     SendMessageA(handle, WM_DESTROY, 0, 0);
     std::vector<HWND> children = window.children;
     for (HWND child_handle : children) {
@@ -173,7 +173,6 @@ void destroy_tree(Window& window, bool widget_goes_with_parent) {
     window.destroyed = true;
     if (Window* parent = find_window(window.parent)) std::erase(parent->children, handle);
     std::erase(table.top_levels, handle);
-    if (table.active == handle) table.active = nullptr;
     auto found = table.windows.find(handle);
     if (found != table.windows.end()) {
         table.retired.push_back(std::move(found->second));
@@ -475,6 +474,7 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     if (widget == nullptr) return was_visible;
     if (command == SW_HIDE) {
         window->visible = false;
+        deactivate_window(hwnd);
         gtk_widget_hide(widget);
         return was_visible;
     }
@@ -485,9 +485,11 @@ BOOL WINAPI ShowWindow(HWND hwnd, int command) {
     }
     if (!window->visible) show_top_level(*window);
     if (command == SW_MINIMIZE) {
+        deactivate_window(hwnd);
         gtk_window_iconify(GTK_WINDOW(widget));  // no effect without a window manager
     } else if (command == SW_RESTORE) {
         gtk_window_deiconify(GTK_WINDOW(widget));
+        activate_window(hwnd);
     }
     return was_visible;
 }
@@ -505,50 +507,6 @@ BOOL WINAPI UpdateWindow(HWND hwnd) {
     if (window == nullptr) return FALSE;
     if (window->builtin == Builtin::None && needs_paint(*window)) call_proc(*window, WM_PAINT, 0, 0);
     return TRUE;
-}
-
-HWND WINAPI SetActiveWindow(HWND hwnd) {
-    Window* window = find_window(hwnd);
-    if (window == nullptr || window->gtk_window == nullptr) return nullptr;
-    HWND previous = table.active;
-    table.active = hwnd;
-    return previous;
-}
-
-BOOL WINAPI SetForegroundWindow(HWND hwnd) {
-    Window* window = find_window(hwnd);
-    if (window == nullptr || window->gtk_window == nullptr) return FALSE;
-    table.active = hwnd;
-    if (window->visible) gtk_window_present(GTK_WINDOW(window->gtk_window));
-    return TRUE;
-}
-
-HWND WINAPI SetFocus(HWND hwnd) {
-    HWND previous = GetFocus();
-    Window* window = find_window(hwnd);
-    if (window == nullptr) return previous;
-    if (window->gtk_window != nullptr) {
-        gtk_window_set_focus(GTK_WINDOW(window->gtk_window), nullptr);
-        table.active = hwnd;
-    } else if (window->widget != nullptr) {
-        GtkWidget* target = window->state.text_view != nullptr ? window->state.text_view : window->widget;
-        gtk_widget_grab_focus(target);
-    }
-    return previous;
-}
-
-HWND WINAPI GetFocus() {
-    Window* active = find_window(table.active);
-    if (active == nullptr || active->gtk_window == nullptr) return nullptr;
-    GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(active->gtk_window));
-    if (focus == nullptr) return table.active;
-    for (HWND child_handle : active->children) {
-        Window* child = find_window(child_handle);
-        if (child != nullptr && (child->widget == focus || child->state.text_view == focus)) {
-            return child_handle;
-        }
-    }
-    return table.active;
 }
 
 HWND WINAPI GetParent(HWND hwnd) {
@@ -658,8 +616,8 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     }
 }
 
-// Keys reach the controls through GTK, never as key messages, so there is
-// never a key message to turn into characters.
+// Keys reach the controls through GTK; the one key message, Alt+F4's
+// WM_SYSKEYDOWN, has no character to turn into.
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
 
 LRESULT WINAPI DispatchMessageA(const MSG* message) {
@@ -696,6 +654,18 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     case WM_NCCREATE:
     case WM_NCACTIVATE: return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_ACTIVATE:
+        if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) SetFocus(hwnd);
+        return 0;
+    case WM_SYSKEYDOWN:
+        // Alt+F4 (the context bit says Alt is down) closes the top-level window.
+        if (wparam == VK_F4 && (lparam & kAltDownBit) != 0) {
+            PostMessageA(top_level_of(window)->handle, WM_SYSCOMMAND, SC_CLOSE, 0);
+        }
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wparam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        return 0;
     case WM_NCLBUTTONDOWN:
         if (wparam == HTCAPTION) begin_move(*window);
         return 0;
