@@ -1,5 +1,6 @@
 #include "engine/pattern_search.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -7,19 +8,20 @@
 #include <cstring>
 #include <utility>
 
-#include "platform/upper_byte.h"
+#include "platform/fold_character.h"
 
 namespace {
 
 using FoldTable = std::array<unsigned char, 256>;
 
-// The system's mapping asked once per byte value, so the scan costs a table
-// look-up per byte instead of a call.
+// Every byte's key as a character of one byte, asked once, so that runs of
+// such characters cost a table look-up per byte instead of a call.
 const FoldTable& fold_table() {
     static const FoldTable table = [] {
         FoldTable filled{};
         for (unsigned value = 0; value < 256; ++value) {
-            filled[value] = upper_byte(static_cast<unsigned char>(value));
+            const auto byte = static_cast<unsigned char>(value);
+            filled[value] = static_cast<unsigned char>(fold_character(&byte, 1).key);
         }
         return filled;
     }();
@@ -46,30 +48,85 @@ bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
     return true;
 }
 
-// The byte values that fold to the same byte as a given one: the only values
-// that may stand where the pattern has that byte. More than two happens only
-// with unusual mappings.
-struct ByteClass {
-    unsigned char values[2] = {0, 0};
-    unsigned count = 0;  // 3 means "more than two"
+FoldedCharacter character_at(const FoldTable& fold, const unsigned char* at,
+                             std::uint32_t available) {
+    return *at < 0x80 ? FoldedCharacter{fold[*at], 1} : fold_character(at, available);
+}
+
+// Character by character, both sides judged within the pattern's length, so
+// an occurrence is always exactly as long as the pattern.
+bool characters_match(const FoldTable& fold, const unsigned char* at,
+                      const unsigned char* pattern, std::uint32_t pattern_length) {
+    for (std::uint32_t i = 0; i < pattern_length;) {
+        const FoldedCharacter wanted = character_at(fold, pattern + i, pattern_length - i);
+        const FoldedCharacter found = character_at(fold, at + i, pattern_length - i);
+        if (wanted.key != found.key || wanted.length != found.length) {
+            return false;
+        }
+        i += wanted.length;
+    }
+    return true;
+}
+
+// The pattern's first and last characters, and whether all of them are one
+// byte long (always so with a single-byte code page).
+struct PatternEnds {
+    FoldedCharacter first;
+    FoldedCharacter last;
+    bool one_byte_characters;
 };
+
+PatternEnds pattern_ends(const FoldTable& fold, const unsigned char* pattern,
+                         std::uint32_t pattern_length) {
+    PatternEnds ends{character_at(fold, pattern, pattern_length), {}, true};
+    ends.last = ends.first;
+    for (std::uint32_t i = 0; i < pattern_length; i += ends.last.length) {
+        ends.last = character_at(fold, pattern + i, pattern_length - i);
+        ends.one_byte_characters = ends.one_byte_characters && ends.last.length == 1;
+    }
+    return ends;
+}
+
+// The byte values that may stand at one place of an occurrence. Mostly one
+// or two; more than four happens only with unusual mappings.
+constexpr unsigned kClassWidth = 4;
+constexpr unsigned kTooMany = kClassWidth + 1;
+
+struct ByteClass {
+    unsigned char values[kClassWidth] = {0, 0, 0, 0};
+    unsigned count = 0;  // kTooMany means "more than kClassWidth"
+};
+
+void add_to_class(ByteClass& found, unsigned char value) {
+    for (unsigned k = 0; k < found.count && k < kClassWidth; ++k) {
+        if (found.values[k] == value) {
+            return;
+        }
+    }
+    if (found.count >= kClassWidth) {
+        found.count = kTooMany;
+        return;
+    }
+    found.values[found.count++] = value;
+}
+
+// Unused places repeat the first value, so comparing with all of them is
+// still right.
+ByteClass padded(ByteClass found) {
+    for (unsigned k = found.count; k < kClassWidth; ++k) {
+        found.values[k] = found.values[0];
+    }
+    return found;
+}
 
 ByteClass bytes_folding_like(const FoldTable& fold, unsigned char byte) {
     ByteClass found;
-    for (unsigned value = 0; value < 256; ++value) {
-        if (fold[value] != fold[byte]) {
-            continue;
+    for (unsigned value = 0; value < 256 && found.count != kTooMany; ++value) {
+        if (fold[value] == fold[byte]) {
+            add_to_class(found, static_cast<unsigned char>(value));
         }
-        if (found.count == 2) {
-            found.count = 3;
-            break;
-        }
-        found.values[found.count++] = static_cast<unsigned char>(value);
     }
-    if (found.count == 1) {
-        found.values[1] = found.values[0];
-    }
-    return found;
+    return padded(found);
 }
 
 // Worked out once for every byte, as the scan is called once per occurrence.
@@ -84,7 +141,23 @@ const ByteClass& folded_class(unsigned char byte) {
     return table[byte];
 }
 
-ByteClass exact_class(unsigned char byte) { return ByteClass{{byte, byte}, 1}; }
+ByteClass exact_class(unsigned char byte) { return padded(ByteClass{{byte}, 1}); }
+
+// The bytes at `offset` of every form of a character.
+ByteClass form_class(FoldedCharacter character, std::uint32_t offset) {
+    constexpr std::size_t kFormCapacity = 8;
+    CharacterBytes forms[kFormCapacity];
+    const std::size_t count = character_forms(character, forms, kFormCapacity);
+    ByteClass found;
+    if (count > kFormCapacity) {
+        found.count = kTooMany;
+        return found;
+    }
+    for (std::size_t k = 0; k < count; ++k) {
+        add_to_class(found, forms[k][offset]);
+    }
+    return padded(found);
+}
 
 // Sixteen candidate starts side by side. A lane is kept when its first byte may
 // start an occurrence and the byte where that occurrence would end may end
@@ -100,8 +173,25 @@ Lanes load_lanes(const unsigned char* at) {
     return lanes;
 }
 
+// Only the first `Width` values of a class are compared: two for a byte and
+// its other case, four for characters with more forms.
+template <unsigned Width>
 Lanes lanes_in(Lanes bytes, const ByteClass& wanted) {
-    return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
+    if constexpr (Width == 4) {
+        return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]) |
+                                  (bytes == wanted.values[2]) | (bytes == wanted.values[3]));
+    } else {
+        return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
+    }
+}
+
+template <unsigned Width>
+bool in_class(unsigned char byte, const ByteClass& wanted) {
+    bool in = byte == wanted.values[0] || byte == wanted.values[1];
+    if constexpr (Width == 4) {
+        in = in || byte == wanted.values[2] || byte == wanted.values[3];
+    }
+    return in;
 }
 
 // The lowest kept lane of an eight-lane half, whose lanes are its bytes in
@@ -119,10 +209,11 @@ std::uint64_t without_lane(std::uint64_t kept, unsigned lane) {
     return kept & ~(std::uint64_t{0xFF} << shift);
 }
 
+template <unsigned Width>
 Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset,
                  const ByteClass& first, const ByteClass& last) {
-    return lanes_in(load_lanes(candidate), first) &
-           lanes_in(load_lanes(candidate + last_offset), last);
+    return lanes_in<Width>(load_lanes(candidate), first) &
+           lanes_in<Width>(load_lanes(candidate + last_offset), last);
 }
 
 bool any_lane(Lanes kept) {
@@ -154,14 +245,14 @@ const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Match
 // first and last bytes are of the given classes, in order; returns the first
 // it accepts, or `starts_end`. Most blocks keep no lane, so two blocks are
 // tested together before either is looked into.
-template <typename Matches>
+template <unsigned Width, typename Matches>
 const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
                           std::uint32_t pattern_length, const ByteClass& first,
                           const ByteClass& last, Matches matches) {
     const std::uint32_t last_offset = pattern_length - 1;
     for (; starts_end - candidate >= 2 * kLaneCount; candidate += 2 * kLaneCount) {
-        const Lanes low = kept_lanes(candidate, last_offset, first, last);
-        const Lanes high = kept_lanes(candidate + kLaneCount, last_offset, first, last);
+        const Lanes low = kept_lanes<Width>(candidate, last_offset, first, last);
+        const Lanes high = kept_lanes<Width>(candidate + kLaneCount, last_offset, first, last);
         if (!any_lane(low | high)) {
             continue;
         }
@@ -173,20 +264,75 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
         }
     }
     for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
-        const Lanes kept = kept_lanes(candidate, last_offset, first, last);
+        const Lanes kept = kept_lanes<Width>(candidate, last_offset, first, last);
         if (const unsigned char* at = first_accepted(kept, candidate, matches)) {
             return at;
         }
     }
     for (; candidate < starts_end; ++candidate) {
-        const unsigned char at_first = candidate[0];
-        const unsigned char at_last = candidate[last_offset];
-        if ((at_first == first.values[0] || at_first == first.values[1]) &&
-            (at_last == last.values[0] || at_last == last.values[1]) && matches(candidate)) {
+        if (in_class<Width>(candidate[0], first) && in_class<Width>(candidate[last_offset], last) &&
+            matches(candidate)) {
             return candidate;
         }
     }
     return starts_end;
+}
+
+// The classes decide how many values the scan compares; past four it tries
+// every candidate.
+template <typename Matches>
+const unsigned char* scan_by_classes(const unsigned char* candidate, const unsigned char* starts_end,
+                                     std::uint32_t pattern_length, const ByteClass& first,
+                                     const ByteClass& last, Matches matches) {
+    const unsigned widest = std::max(first.count, last.count);
+    if (widest <= 2) {
+        return scan<2>(candidate, starts_end, pattern_length, first, last, matches);
+    }
+    if (widest <= kClassWidth) {
+        return scan<kClassWidth>(candidate, starts_end, pattern_length, first, last, matches);
+    }
+    for (; candidate < starts_end; ++candidate) {
+        if (matches(candidate)) {
+            return candidate;
+        }
+    }
+    return starts_end;
+}
+
+const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
+                                 const unsigned char* pattern, std::uint32_t pattern_length) {
+    const FoldTable& fold = fold_table();
+    const PatternEnds ends = pattern_ends(fold, pattern, pattern_length);
+    if (ends.one_byte_characters) {
+        // The first byte is known to fold like the pattern's once a lane is kept.
+        const unsigned char folded_first = fold[pattern[0]];
+        return scan_by_classes(candidate, starts_end, pattern_length, folded_class(pattern[0]),
+                               folded_class(pattern[pattern_length - 1]),
+                               [&](const unsigned char* at) {
+                                   return fold[*at] == folded_first &&
+                                          tail_matches_folded(fold, at, pattern, pattern_length);
+                               });
+    }
+    return scan_by_classes(candidate, starts_end, pattern_length, form_class(ends.first, 0),
+                           form_class(ends.last, ends.last.length - 1),
+                           [&](const unsigned char* at) {
+                               return characters_match(fold, at, pattern, pattern_length);
+                           });
+}
+
+// The checks both searches open with, and the scan between: `scan_starts`
+// gets the first start and one past the last start at which the pattern still
+// fits, and returns the occurrence or that end.
+template <typename ScanStarts>
+void search(const unsigned char* content, std::uint32_t content_length, std::uint32_t& position,
+            std::uint32_t pattern_length, ScanStarts scan_starts) {
+    if (position > content_length || content_length - position < pattern_length) {
+        position = NOT_FOUND;
+        return;
+    }
+    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
+    const unsigned char* found = scan_starts(content + position, starts_end);
+    position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
 }
 
 }  // namespace
@@ -194,45 +340,21 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
 void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t& position, const unsigned char* pattern,
                 std::uint32_t pattern_length) {
-    if (position > content_length || content_length - position < pattern_length) {
-        position = NOT_FOUND;
-        return;
-    }
-    // One past the last start at which the pattern still fits.
-    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char* found =
-        scan(content + position, starts_end, pattern_length, exact_class(pattern[0]),
-             exact_class(pattern[pattern_length - 1]), [&](const unsigned char* at) {
-                 return tail_matches_exact(at, pattern, pattern_length);
-             });
-    position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
+    search(content, content_length, position, pattern_length,
+           [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               return scan<2>(candidate, starts_end, pattern_length, exact_class(pattern[0]),
+                              exact_class(pattern[pattern_length - 1]),
+                              [&](const unsigned char* at) {
+                                  return tail_matches_exact(at, pattern, pattern_length);
+                              });
+           });
 }
 
 void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t& position, const unsigned char* pattern,
                  std::uint32_t pattern_length) {
-    if (position > content_length || content_length - position < pattern_length) {
-        position = NOT_FOUND;
-        return;
-    }
-    const FoldTable& fold = fold_table();
-    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char* candidate = content + position;
-    const ByteClass& first = folded_class(pattern[0]);
-    const ByteClass& last = folded_class(pattern[pattern_length - 1]);
-    const unsigned char folded_first = fold[pattern[0]];
-    const auto matches = [&](const unsigned char* at) {
-        return tail_matches_folded(fold, at, pattern, pattern_length);
-    };
-    if (first.count == 3 || last.count == 3) {
-        // A mapping that folds three or more bytes together: byte by byte.
-        for (; candidate < starts_end; ++candidate) {
-            if (fold[*candidate] == folded_first && matches(candidate)) {
-                break;
-            }
-        }
-    } else {
-        candidate = scan(candidate, starts_end, pattern_length, first, last, matches);
-    }
-    position = candidate == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(candidate - content);
+    search(content, content_length, position, pattern_length,
+           [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               return scan_folded(candidate, starts_end, pattern, pattern_length);
+           });
 }
