@@ -78,13 +78,14 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
 // in short dense contents, in long sparse ones, and in dense ones long enough
 // to be scanned many candidates at a time. The pieces mix ASCII, letters of
 // two to four bytes in both cases (Greek sigma has three forms, theta four),
+// letters whose folds are shorter (long s, Kelvin sign),
 // lead and continuation bytes on their own, and Latin-1 bytes.
 TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
     const std::string pieces[] = {
         "a", "b", "A", "B", "\r", "\n", std::string(1, '\0'), "\xC3\xA9", "\xC3\x89",
         "\xD1\x84", "\xD0\xA4", "\xCF\x83", "\xCF\x82", "\xCE\xA3", "\xCE\xB8",
         "\xCF\x91", "\xCF\xB4", "\xEF\xBD\x81", "\xEF\xBC\xA1", "\xF0\x90\x90\x80",
-        "\xF0\x90\x90\xA8", "\xC3", "\xD0", "\xA9", "\x84", "\xE9", "\xC9", "\xEF\xBD"};
+        "\xF0\x90\x90\xA8", "s", "k", "\xC5\xBF", "\xE2\x84\xAA", "\xC3", "\xD0", "\xA9", "\x84", "\xE9", "\xC9", "\xEF\xBD"};
     std::mt19937 random(20261222);
     auto pick = [&](std::size_t length, unsigned sparseness) {
         std::string made;

@@ -47,6 +47,7 @@ TEST(utf8_folding, folds_letters_of_every_length_and_nothing_else) {
         {"dotless i and i", "i", "\xC4\xB1", NOT_FOUND},
         {"Kelvin sign and k", "k K", "\xE2\x84\xAA", NOT_FOUND},
         {"long s and s", "s S", "\xC5\xBF", NOT_FOUND},
+        {"long s and s inside a word", "xsSy", "x\xC5\xBFy", NOT_FOUND},
         {"capital sharp s and sharp s", "\xC3\x9F", "\xE1\xBA\x9E", NOT_FOUND},
         {"no one-to-many folding", "SS ss", "\xC3\x9F", NOT_FOUND},
         {"Latin-1 bytes match only themselves", "\xC9", "\xE9", NOT_FOUND},
