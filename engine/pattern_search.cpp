@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/fold_character.h"
 
@@ -46,45 +48,6 @@ bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
         }
     }
     return true;
-}
-
-FoldedCharacter character_at(const FoldTable& fold, const unsigned char* at,
-                             std::uint32_t available) {
-    return *at < 0x80 ? FoldedCharacter{fold[*at], 1} : fold_character(at, available);
-}
-
-// Character by character, both sides judged within the pattern's length, so
-// an occurrence is always exactly as long as the pattern.
-bool characters_match(const FoldTable& fold, const unsigned char* at,
-                      const unsigned char* pattern, std::uint32_t pattern_length) {
-    for (std::uint32_t i = 0; i < pattern_length;) {
-        const FoldedCharacter wanted = character_at(fold, pattern + i, pattern_length - i);
-        const FoldedCharacter found = character_at(fold, at + i, pattern_length - i);
-        if (wanted.key != found.key || wanted.length != found.length) {
-            return false;
-        }
-        i += wanted.length;
-    }
-    return true;
-}
-
-// The pattern's first and last characters, and whether all of them are one
-// byte long (always so with a single-byte code page).
-struct PatternEnds {
-    FoldedCharacter first;
-    FoldedCharacter last;
-    bool one_byte_characters;
-};
-
-PatternEnds pattern_ends(const FoldTable& fold, const unsigned char* pattern,
-                         std::uint32_t pattern_length) {
-    PatternEnds ends{character_at(fold, pattern, pattern_length), {}, true};
-    ends.last = ends.first;
-    for (std::uint32_t i = 0; i < pattern_length; i += ends.last.length) {
-        ends.last = character_at(fold, pattern + i, pattern_length - i);
-        ends.one_byte_characters = ends.one_byte_characters && ends.last.length == 1;
-    }
-    return ends;
 }
 
 // The byte values that may stand at one place of an occurrence. Mostly one
@@ -142,22 +105,6 @@ const ByteClass& folded_class(unsigned char byte) {
 }
 
 ByteClass exact_class(unsigned char byte) { return padded(ByteClass{{byte}, 1}); }
-
-// The bytes at `offset` of every form of a character.
-ByteClass form_class(FoldedCharacter character, std::uint32_t offset) {
-    constexpr std::size_t kFormCapacity = 8;
-    CharacterBytes forms[kFormCapacity];
-    const std::size_t count = character_forms(character, forms, kFormCapacity);
-    ByteClass found;
-    if (count > kFormCapacity) {
-        found.count = kTooMany;
-        return found;
-    }
-    for (std::size_t k = 0; k < count; ++k) {
-        add_to_class(found, forms[k][offset]);
-    }
-    return padded(found);
-}
 
 // Sixteen candidate starts side by side. A lane is kept when its first byte may
 // start an occurrence and the byte where that occurrence would end may end
@@ -299,24 +246,136 @@ const unsigned char* scan_by_classes(const unsigned char* candidate, const unsig
     return starts_end;
 }
 
+// One character of the pattern and every form it may take in an occurrence,
+// each form's bytes packed into one number, so that a candidate is compared
+// without folding it. A character with more forms than listed is compared by
+// folding the candidate's character instead (form_count 0).
+struct PlannedCharacter {
+    FoldedCharacter folded;
+    std::uint32_t form_count;
+    std::uint32_t forms[kClassWidth];
+};
+
+std::uint32_t packed(const unsigned char* at, std::uint32_t length) {
+    std::uint32_t value = 0;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        value |= std::uint32_t{at[k]} << (8 * k);
+    }
+    return value;
+}
+
+PlannedCharacter planned(FoldedCharacter character) {
+    PlannedCharacter made{character, 0, {}};
+    CharacterBytes forms[kClassWidth];
+    const std::size_t count = character_forms(character, forms, kClassWidth);
+    if (count <= kClassWidth) {
+        made.form_count = static_cast<std::uint32_t>(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            made.forms[k] = packed(forms[k], character.length);
+        }
+    }
+    return made;
+}
+
+bool character_matches(const PlannedCharacter& wanted, const unsigned char* at,
+                       std::uint32_t available) {
+    if (wanted.form_count == 0) {
+        const FoldedCharacter found = fold_character(at, available);
+        return found.key == wanted.folded.key && found.length == wanted.folded.length;
+    }
+    const std::uint32_t bytes = packed(at, wanted.folded.length);
+    for (std::uint32_t k = 0; k < wanted.form_count; ++k) {
+        if (wanted.forms[k] == bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Character by character. The pattern's characters were judged within its
+// length, and a form's bytes are a whole character, so an occurrence is
+// always exactly as long as the pattern.
+bool characters_match(const std::vector<PlannedCharacter>& characters, const unsigned char* at,
+                      std::uint32_t pattern_length) {
+    std::uint32_t i = 0;
+    for (const PlannedCharacter& each : characters) {
+        if (!character_matches(each, at + i, pattern_length - i)) {
+            return false;
+        }
+        i += each.folded.length;
+    }
+    return true;
+}
+
+// The bytes at `offset` of every form of a character.
+ByteClass form_class(const PlannedCharacter& character, std::uint32_t offset) {
+    ByteClass found;
+    if (character.form_count == 0) {
+        found.count = kTooMany;
+        return found;
+    }
+    for (std::uint32_t k = 0; k < character.form_count; ++k) {
+        add_to_class(found, static_cast<unsigned char>(character.forms[k] >> (8 * offset)));
+    }
+    return padded(found);
+}
+
+// What the folded scan works out from the pattern.
+struct FoldedPlan {
+    std::vector<PlannedCharacter> characters;
+    bool one_byte_characters = true;  // always so with a single-byte code page
+    ByteClass first;                  // the bytes that may begin an occurrence
+    ByteClass last;                   // the bytes that may end one
+};
+
+void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pattern_length) {
+    plan.characters.clear();
+    plan.one_byte_characters = true;
+    for (std::uint32_t i = 0; i < pattern_length; i += plan.characters.back().folded.length) {
+        plan.characters.push_back(planned(fold_character(pattern + i, pattern_length - i)));
+        plan.one_byte_characters = plan.one_byte_characters && plan.characters.back().folded.length == 1;
+    }
+    if (plan.one_byte_characters) {
+        plan.first = folded_class(pattern[0]);
+        plan.last = folded_class(pattern[pattern_length - 1]);
+    } else {
+        const PlannedCharacter& last = plan.characters.back();
+        plan.first = form_class(plan.characters.front(), 0);
+        plan.last = form_class(last, last.folded.length - 1);
+    }
+}
+
+// The search is called once per occurrence with the same pattern, so the plan
+// is kept for the next call: working it out again would cost more than the
+// scan between two close occurrences.
+const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t pattern_length) {
+    static std::basic_string<unsigned char> planned_for;
+    static FoldedPlan plan;
+    if (planned_for.size() != pattern_length ||
+        std::memcmp(planned_for.data(), pattern, pattern_length) != 0) {
+        make_plan(plan, pattern, pattern_length);
+        planned_for.assign(pattern, pattern_length);
+    }
+    return plan;
+}
+
 const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
                                  const unsigned char* pattern, std::uint32_t pattern_length) {
     const FoldTable& fold = fold_table();
-    const PatternEnds ends = pattern_ends(fold, pattern, pattern_length);
-    if (ends.one_byte_characters) {
-        // The first byte is known to fold like the pattern's once a lane is kept.
+    const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+    if (plan.one_byte_characters) {
+        // Past four byte values a kept lane's first byte is not yet known to fold
+        // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(candidate, starts_end, pattern_length, folded_class(pattern[0]),
-                               folded_class(pattern[pattern_length - 1]),
+        return scan_by_classes(candidate, starts_end, pattern_length, plan.first, plan.last,
                                [&](const unsigned char* at) {
                                    return fold[*at] == folded_first &&
                                           tail_matches_folded(fold, at, pattern, pattern_length);
                                });
     }
-    return scan_by_classes(candidate, starts_end, pattern_length, form_class(ends.first, 0),
-                           form_class(ends.last, ends.last.length - 1),
+    return scan_by_classes(candidate, starts_end, pattern_length, plan.first, plan.last,
                            [&](const unsigned char* at) {
-                               return characters_match(fold, at, pattern, pattern_length);
+                               return characters_match(plan.characters, at, pattern_length);
                            });
 }
 
