@@ -331,18 +331,20 @@ struct FoldedPlan {
 void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pattern_length) {
     plan.characters.clear();
     plan.one_byte_characters = true;
-    for (std::uint32_t i = 0; i < pattern_length; i += plan.characters.back().folded.length) {
-        plan.characters.push_back(planned(fold_character(pattern + i, pattern_length - i)));
-        plan.one_byte_characters = plan.one_byte_characters && plan.characters.back().folded.length == 1;
+    for (std::uint32_t i = 0; i < pattern_length && plan.one_byte_characters; ++i) {
+        plan.one_byte_characters = fold_character(pattern + i, pattern_length - i).length == 1;
     }
     if (plan.one_byte_characters) {
         plan.first = folded_class(pattern[0]);
         plan.last = folded_class(pattern[pattern_length - 1]);
-    } else {
-        const PlannedCharacter& last = plan.characters.back();
-        plan.first = form_class(plan.characters.front(), 0);
-        plan.last = form_class(last, last.folded.length - 1);
+        return;
     }
+    for (std::uint32_t i = 0; i < pattern_length; i += plan.characters.back().folded.length) {
+        plan.characters.push_back(planned(fold_character(pattern + i, pattern_length - i)));
+    }
+    const PlannedCharacter& last = plan.characters.back();
+    plan.first = form_class(plan.characters.front(), 0);
+    plan.last = form_class(last, last.folded.length - 1);
 }
 
 // The search is called once per occurrence with the same pattern, so the plan
