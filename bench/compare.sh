@@ -324,11 +324,12 @@ fi
 
 {
   echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, and {P} a folder beside the" \
-    "workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`) and absent (\`sandpipex\`, found nowhere)."
+    "workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`) and absent (\`sandpipex\`, found nowhere)," \
+    "and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
   echo
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
-    "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool."
+    "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool but grep and sed in S5 (C.UTF-8)."
   echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
 } >>"$report"
 
