@@ -156,11 +156,31 @@ std::uint64_t without_lane(std::uint64_t kept, unsigned lane) {
     return kept & ~(std::uint64_t{0xFF} << shift);
 }
 
-template <unsigned Width>
-Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset,
-                 const ByteClass& first, const ByteClass& last) {
-    return lanes_in<Width>(load_lanes(candidate), first) &
-           lanes_in<Width>(load_lanes(candidate + last_offset), last);
+// What a lane must show to be kept: its first byte in `first` and the byte
+// where the occurrence would end in `last`; for a pattern that begins with a
+// character of several bytes, its second byte in `second` too (count 0 when
+// unused), as lead bytes are frequent in text of one script.
+struct Classes {
+    ByteClass first;
+    ByteClass last;
+    ByteClass second;
+};
+
+template <unsigned Width, bool Second>
+Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
+    Lanes kept = lanes_in<Width>(load_lanes(candidate), classes.first) &
+                 lanes_in<Width>(load_lanes(candidate + last_offset), classes.last);
+    if constexpr (Second) {
+        kept &= lanes_in<Width>(load_lanes(candidate + 1), classes.second);
+    }
+    return kept;
+}
+
+template <unsigned Width, bool Second>
+bool kept(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
+    return in_class<Width>(candidate[0], classes.first) &&
+           in_class<Width>(candidate[last_offset], classes.last) &&
+           (!Second || in_class<Width>(candidate[1], classes.second));
 }
 
 bool any_lane(Lanes kept) {
@@ -189,17 +209,16 @@ const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Match
 }
 
 // Runs `matches` on every candidate from `candidate` up to `starts_end` whose
-// first and last bytes are of the given classes, in order; returns the first
-// it accepts, or `starts_end`. Most blocks keep no lane, so two blocks are
-// tested together before either is looked into.
-template <unsigned Width, typename Matches>
+// bytes are of the given classes, in order; returns the first it accepts, or
+// `starts_end`. Most blocks keep no lane, so two blocks are tested together
+// before either is looked into.
+template <unsigned Width, bool Second, typename Matches>
 const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
-                          std::uint32_t pattern_length, const ByteClass& first,
-                          const ByteClass& last, Matches matches) {
+                          std::uint32_t pattern_length, const Classes& classes, Matches matches) {
     const std::uint32_t last_offset = pattern_length - 1;
     for (; starts_end - candidate >= 2 * kLaneCount; candidate += 2 * kLaneCount) {
-        const Lanes low = kept_lanes<Width>(candidate, last_offset, first, last);
-        const Lanes high = kept_lanes<Width>(candidate + kLaneCount, last_offset, first, last);
+        const Lanes low = kept_lanes<Width, Second>(candidate, last_offset, classes);
+        const Lanes high = kept_lanes<Width, Second>(candidate + kLaneCount, last_offset, classes);
         if (!any_lane(low | high)) {
             continue;
         }
@@ -211,39 +230,47 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
         }
     }
     for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
-        const Lanes kept = kept_lanes<Width>(candidate, last_offset, first, last);
+        const Lanes kept = kept_lanes<Width, Second>(candidate, last_offset, classes);
         if (const unsigned char* at = first_accepted(kept, candidate, matches)) {
             return at;
         }
     }
     for (; candidate < starts_end; ++candidate) {
-        if (in_class<Width>(candidate[0], first) && in_class<Width>(candidate[last_offset], last) &&
-            matches(candidate)) {
+        if (kept<Width, Second>(candidate, last_offset, classes) && matches(candidate)) {
             return candidate;
         }
     }
     return starts_end;
 }
 
+template <bool Second, typename Matches>
+const unsigned char* scan_by_width(const unsigned char* candidate, const unsigned char* starts_end,
+                                   std::uint32_t pattern_length, const Classes& classes,
+                                   unsigned widest, Matches matches) {
+    if (widest <= 2) {
+        return scan<2, Second>(candidate, starts_end, pattern_length, classes, matches);
+    }
+    return scan<kClassWidth, Second>(candidate, starts_end, pattern_length, classes, matches);
+}
+
 // The classes decide how many values the scan compares; past four it tries
 // every candidate.
 template <typename Matches>
 const unsigned char* scan_by_classes(const unsigned char* candidate, const unsigned char* starts_end,
-                                     std::uint32_t pattern_length, const ByteClass& first,
-                                     const ByteClass& last, Matches matches) {
-    const unsigned widest = std::max(first.count, last.count);
-    if (widest <= 2) {
-        return scan<2>(candidate, starts_end, pattern_length, first, last, matches);
-    }
-    if (widest <= kClassWidth) {
-        return scan<kClassWidth>(candidate, starts_end, pattern_length, first, last, matches);
-    }
-    for (; candidate < starts_end; ++candidate) {
-        if (matches(candidate)) {
-            return candidate;
+                                     std::uint32_t pattern_length, const Classes& classes,
+                                     Matches matches) {
+    const bool second = classes.second.count != 0;
+    const unsigned widest = std::max({classes.first.count, classes.last.count, classes.second.count});
+    if (widest > kClassWidth) {
+        for (; candidate < starts_end; ++candidate) {
+            if (matches(candidate)) {
+                return candidate;
+            }
         }
+        return starts_end;
     }
-    return starts_end;
+    return second ? scan_by_width<true>(candidate, starts_end, pattern_length, classes, widest, matches)
+                  : scan_by_width<false>(candidate, starts_end, pattern_length, classes, widest, matches);
 }
 
 // One character of the pattern and every form it may take in an occurrence,
@@ -324,8 +351,7 @@ ByteClass form_class(const PlannedCharacter& character, std::uint32_t offset) {
 struct FoldedPlan {
     std::vector<PlannedCharacter> characters;
     bool one_byte_characters = true;  // always so with a single-byte code page
-    ByteClass first;                  // the bytes that may begin an occurrence
-    ByteClass last;                   // the bytes that may end one
+    Classes classes;
 };
 
 void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pattern_length) {
@@ -335,16 +361,16 @@ void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pat
         plan.one_byte_characters = fold_character(pattern + i, pattern_length - i).length == 1;
     }
     if (plan.one_byte_characters) {
-        plan.first = folded_class(pattern[0]);
-        plan.last = folded_class(pattern[pattern_length - 1]);
+        plan.classes = {folded_class(pattern[0]), folded_class(pattern[pattern_length - 1]), {}};
         return;
     }
     for (std::uint32_t i = 0; i < pattern_length; i += plan.characters.back().folded.length) {
         plan.characters.push_back(planned(fold_character(pattern + i, pattern_length - i)));
     }
+    const PlannedCharacter& first = plan.characters.front();
     const PlannedCharacter& last = plan.characters.back();
-    plan.first = form_class(plan.characters.front(), 0);
-    plan.last = form_class(last, last.folded.length - 1);
+    plan.classes = {form_class(first, 0), form_class(last, last.folded.length - 1),
+                    first.folded.length > 1 ? form_class(first, 1) : ByteClass{}};
 }
 
 // The search is called once per occurrence with the same pattern, so the plan
@@ -369,13 +395,13 @@ const unsigned char* scan_folded(const unsigned char* candidate, const unsigned 
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(candidate, starts_end, pattern_length, plan.first, plan.last,
+        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                                [&](const unsigned char* at) {
                                    return fold[*at] == folded_first &&
                                           tail_matches_folded(fold, at, pattern, pattern_length);
                                });
     }
-    return scan_by_classes(candidate, starts_end, pattern_length, plan.first, plan.last,
+    return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                            [&](const unsigned char* at) {
                                return characters_match(plan.characters, at, pattern_length);
                            });
@@ -403,11 +429,12 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               return scan<2>(candidate, starts_end, pattern_length, exact_class(pattern[0]),
-                              exact_class(pattern[pattern_length - 1]),
-                              [&](const unsigned char* at) {
-                                  return tail_matches_exact(at, pattern, pattern_length);
-                              });
+               const Classes classes{exact_class(pattern[0]),
+                                     exact_class(pattern[pattern_length - 1]), {}};
+               return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                                     [&](const unsigned char* at) {
+                                         return tail_matches_exact(at, pattern, pattern_length);
+                                     });
            });
 }
 
