@@ -6,6 +6,8 @@
 #
 #   bash bench/compare.sh
 #
+# S5 searches a Cyrillic word case-folded in a UTF-8 locale, replacing it by X.
+#
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
 # BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
@@ -331,6 +333,44 @@ if wanted wine; then
   fi
 fi
 
+# S5: case-folded search of a Cyrillic word in mixed-language UTF-8 text.
+# The tools that fold UTF-8 get a UTF-8 locale; rpl folds ASCII only.
+if wanted s5; then
+  printf %s 'фото' >"$results/s5search"
+  printf %s 'X' >"$results/s5replace"
+  "$make_workload" s5 "$memory/s5.pristine" -
+  scenario_heading s5 "$memory" "one 20 MB file of Cyrillic, Greek and accented Latin, фото in four case forms about every 75 bytes, searched case-folded"
+  utf8="LC_ALL=C.UTF-8"
+  bench_commands s5 "$memory" \
+    "ours"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/s5search --replace-file {P}/s5replace" \
+    "peer"$'\t'"sd"$'\t'"find {W} -type f -name '*.txt' -exec sd -f i -s фото X {} +" \
+    "peer"$'\t'"grep -rl | xargs sed -i"$'\t'"$utf8 grep -rliZ -F --include='*.txt' фото {W} | $utf8 xargs -0 -r sed -i 's/фото/X/gI'" \
+    "peer"$'\t'"perl -pi"$'\t'"find {W} -type f -name '*.txt' -exec perl -CSD -Mutf8 -pi -e 's/фото/X/gi' {} +" \
+    "floor"$'\t'"cat"$'\t'"cat {W}/mixed.txt >/dev/null" \
+    "floor"$'\t'"grep -rc"$'\t'"$utf8 grep -rci -F --include='*.txt' фото {W} >{P}/grep.out" \
+    "floor"$'\t'"rg -j1 -c"$'\t'"rg -j1 -ci -F -g '*.txt' фото {W} >{P}/rg.out"
+  rm -rf "$memory/s5.pristine"
+
+  {
+    echo "run_batch on the S5 kind of file at other sizes:"
+    echo
+    echo "| size MB | median s | ms per MB |"
+    echo "|---:|---:|---:|"
+  } >>"$report"
+  for size in 5 10 20 40; do
+    "$make_workload" s5 "$memory/lin.pristine" - --size-mb "$size"
+    hyperfine --style basic --runs "$runs" \
+      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work'" \
+      --export-csv "$results/lin.csv" -n "run_batch S5 ${size} MB" \
+      "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/s5search --replace-file $results/s5replace"
+    IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")
+    printf 's5lin\t-\t%s\t%s\n' "$size" "$(awk -v s="$size" -v m="$median" 'BEGIN { print m * 1000 / s }')" >>"$results/medians"
+    awk -v s="$size" -v m="$median" 'BEGIN { printf "| %d | %.3f | %.2f |\n", s, m, m * 1000 / s }' >>"$report"
+    rm -rf "$memory/lin.pristine" "$memory/lin.work"
+  done
+  echo >>"$report"
+fi
+
 # One line per goal: our median over the reference, against the target.
 goal_line() {
   local what=$1 ours=$2 reference=$3 target=$4
@@ -368,6 +408,8 @@ goal_line "mixed tree cold against mixed tree cold without read-ahead" "$(median
   "$(median_of mixedcold "run_batch --no-read-ahead")" "$no_slower"
 goal_line "Windows build under Wine: 10 M insertions against 1 M" "$(median_of wine "run_batch.exe 10 M")" \
   "$(median_of wine "run_batch.exe 1 M")" 12
+goal_line "S5 against sd, every form replaced" "$(median_of s5 run_batch)" "$(median_of s5 sd)" 0.8
+goal_line "S5 ms per MB at 40 MB against at 5 MB" "$(median_of s5lin 40)" "$(median_of s5lin 5)" 1.3
 if [ -f "$results/memory" ]; then
   awk -F'|' '$2 == "run_batch" {
     limit = (2 * $4 + 4 * 1048576) / 1024
@@ -398,11 +440,11 @@ fi
 {
   echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, {RW} build-bench/bench/read_write_once," \
     "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
-    "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere)."
+    "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere), and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
   echo
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
-    "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool."
+    "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool but grep and sed in S5 (C.UTF-8)."
   echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
 } >>"$report"
 

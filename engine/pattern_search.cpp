@@ -1,25 +1,29 @@
 #include "engine/pattern_search.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <utility>
+#include <vector>
 
-#include "platform/upper_byte.h"
+#include "platform/fold_character.h"
 
 namespace {
 
 using FoldTable = std::array<unsigned char, 256>;
 
-// The system's mapping asked once per byte value, so the scan costs a table
-// look-up per byte instead of a call.
+// Every byte's key as a character of one byte, asked once, so that runs of
+// such characters cost a table look-up per byte instead of a call.
 const FoldTable& fold_table() {
     static const FoldTable table = [] {
         FoldTable filled{};
         for (unsigned value = 0; value < 256; ++value) {
-            filled[value] = upper_byte(static_cast<unsigned char>(value));
+            const auto byte = static_cast<unsigned char>(value);
+            filled[value] = static_cast<unsigned char>(fold_character(&byte, 1).key);
         }
         return filled;
     }();
@@ -46,30 +50,46 @@ bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
     return true;
 }
 
-// The byte values that fold to the same byte as a given one: the only values
-// that may stand where the pattern has that byte. More than two happens only
-// with unusual mappings.
+// The byte values that may stand at one place of an occurrence. Mostly one
+// or two; more than four happens only with unusual mappings.
+constexpr unsigned kClassWidth = 4;
+constexpr unsigned kTooMany = kClassWidth + 1;
+
 struct ByteClass {
-    unsigned char values[2] = {0, 0};
-    unsigned count = 0;  // 3 means "more than two"
+    unsigned char values[kClassWidth] = {0, 0, 0, 0};
+    unsigned count = 0;  // kTooMany means "more than kClassWidth"
 };
+
+void add_to_class(ByteClass& found, unsigned char value) {
+    for (unsigned k = 0; k < found.count && k < kClassWidth; ++k) {
+        if (found.values[k] == value) {
+            return;
+        }
+    }
+    if (found.count >= kClassWidth) {
+        found.count = kTooMany;
+        return;
+    }
+    found.values[found.count++] = value;
+}
+
+// Unused places repeat the first value, so comparing with all of them is
+// still right.
+ByteClass padded(ByteClass found) {
+    for (unsigned k = found.count; k < kClassWidth; ++k) {
+        found.values[k] = found.values[0];
+    }
+    return found;
+}
 
 ByteClass bytes_folding_like(const FoldTable& fold, unsigned char byte) {
     ByteClass found;
-    for (unsigned value = 0; value < 256; ++value) {
-        if (fold[value] != fold[byte]) {
-            continue;
+    for (unsigned value = 0; value < 256 && found.count != kTooMany; ++value) {
+        if (fold[value] == fold[byte]) {
+            add_to_class(found, static_cast<unsigned char>(value));
         }
-        if (found.count == 2) {
-            found.count = 3;
-            break;
-        }
-        found.values[found.count++] = static_cast<unsigned char>(value);
     }
-    if (found.count == 1) {
-        found.values[1] = found.values[0];
-    }
-    return found;
+    return padded(found);
 }
 
 // Worked out once for every byte, as the scan is called once per occurrence.
@@ -84,7 +104,7 @@ const ByteClass& folded_class(unsigned char byte) {
     return table[byte];
 }
 
-ByteClass exact_class(unsigned char byte) { return ByteClass{{byte, byte}, 1}; }
+ByteClass exact_class(unsigned char byte) { return padded(ByteClass{{byte}, 1}); }
 
 // Sixteen candidate starts side by side. A lane is kept when its first byte may
 // start an occurrence and the byte where that occurrence would end may end
@@ -100,8 +120,25 @@ Lanes load_lanes(const unsigned char* at) {
     return lanes;
 }
 
+// Only the first `Width` values of a class are compared: two for a byte and
+// its other case, four for characters with more forms.
+template <unsigned Width>
 Lanes lanes_in(Lanes bytes, const ByteClass& wanted) {
-    return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
+    if constexpr (Width == 4) {
+        return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]) |
+                                  (bytes == wanted.values[2]) | (bytes == wanted.values[3]));
+    } else {
+        return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
+    }
+}
+
+template <unsigned Width>
+bool in_class(unsigned char byte, const ByteClass& wanted) {
+    bool in = byte == wanted.values[0] || byte == wanted.values[1];
+    if constexpr (Width == 4) {
+        in = in || byte == wanted.values[2] || byte == wanted.values[3];
+    }
+    return in;
 }
 
 // The lowest kept lane of an eight-lane half, whose lanes are its bytes in
@@ -119,10 +156,31 @@ std::uint64_t without_lane(std::uint64_t kept, unsigned lane) {
     return kept & ~(std::uint64_t{0xFF} << shift);
 }
 
-Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset,
-                 const ByteClass& first, const ByteClass& last) {
-    return lanes_in(load_lanes(candidate), first) &
-           lanes_in(load_lanes(candidate + last_offset), last);
+// What a lane must show to be kept: its first byte in `first` and the byte
+// where the occurrence would end in `last`; for a pattern that begins with a
+// character of several bytes, its second byte in `second` too (count 0 when
+// unused), as lead bytes are frequent in text of one script.
+struct Classes {
+    ByteClass first;
+    ByteClass last;
+    ByteClass second;
+};
+
+template <unsigned Width, bool Second>
+Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
+    Lanes kept = lanes_in<Width>(load_lanes(candidate), classes.first) &
+                 lanes_in<Width>(load_lanes(candidate + last_offset), classes.last);
+    if constexpr (Second) {
+        kept &= lanes_in<Width>(load_lanes(candidate + 1), classes.second);
+    }
+    return kept;
+}
+
+template <unsigned Width, bool Second>
+bool kept(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
+    return in_class<Width>(candidate[0], classes.first) &&
+           in_class<Width>(candidate[last_offset], classes.last) &&
+           (!Second || in_class<Width>(candidate[1], classes.second));
 }
 
 bool any_lane(Lanes kept) {
@@ -151,17 +209,16 @@ const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Match
 }
 
 // Runs `matches` on every candidate from `candidate` up to `starts_end` whose
-// first and last bytes are of the given classes, in order; returns the first
-// it accepts, or `starts_end`. Most blocks keep no lane, so two blocks are
-// tested together before either is looked into.
-template <typename Matches>
+// bytes are of the given classes, in order; returns the first it accepts, or
+// `starts_end`. Most blocks keep no lane, so two blocks are tested together
+// before either is looked into.
+template <unsigned Width, bool Second, typename Matches>
 const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
-                          std::uint32_t pattern_length, const ByteClass& first,
-                          const ByteClass& last, Matches matches) {
+                          std::uint32_t pattern_length, const Classes& classes, Matches matches) {
     const std::uint32_t last_offset = pattern_length - 1;
     for (; starts_end - candidate >= 2 * kLaneCount; candidate += 2 * kLaneCount) {
-        const Lanes low = kept_lanes(candidate, last_offset, first, last);
-        const Lanes high = kept_lanes(candidate + kLaneCount, last_offset, first, last);
+        const Lanes low = kept_lanes<Width, Second>(candidate, last_offset, classes);
+        const Lanes high = kept_lanes<Width, Second>(candidate + kLaneCount, last_offset, classes);
         if (!any_lane(low | high)) {
             continue;
         }
@@ -173,20 +230,196 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
         }
     }
     for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
-        const Lanes kept = kept_lanes(candidate, last_offset, first, last);
+        const Lanes kept = kept_lanes<Width, Second>(candidate, last_offset, classes);
         if (const unsigned char* at = first_accepted(kept, candidate, matches)) {
             return at;
         }
     }
     for (; candidate < starts_end; ++candidate) {
-        const unsigned char at_first = candidate[0];
-        const unsigned char at_last = candidate[last_offset];
-        if ((at_first == first.values[0] || at_first == first.values[1]) &&
-            (at_last == last.values[0] || at_last == last.values[1]) && matches(candidate)) {
+        if (kept<Width, Second>(candidate, last_offset, classes) && matches(candidate)) {
             return candidate;
         }
     }
     return starts_end;
+}
+
+template <bool Second, typename Matches>
+const unsigned char* scan_by_width(const unsigned char* candidate, const unsigned char* starts_end,
+                                   std::uint32_t pattern_length, const Classes& classes,
+                                   unsigned widest, Matches matches) {
+    if (widest <= 2) {
+        return scan<2, Second>(candidate, starts_end, pattern_length, classes, matches);
+    }
+    return scan<kClassWidth, Second>(candidate, starts_end, pattern_length, classes, matches);
+}
+
+// The classes decide how many values the scan compares; past four it tries
+// every candidate.
+template <typename Matches>
+const unsigned char* scan_by_classes(const unsigned char* candidate, const unsigned char* starts_end,
+                                     std::uint32_t pattern_length, const Classes& classes,
+                                     Matches matches) {
+    const bool second = classes.second.count != 0;
+    const unsigned widest = std::max({classes.first.count, classes.last.count, classes.second.count});
+    if (widest > kClassWidth) {
+        for (; candidate < starts_end; ++candidate) {
+            if (matches(candidate)) {
+                return candidate;
+            }
+        }
+        return starts_end;
+    }
+    return second ? scan_by_width<true>(candidate, starts_end, pattern_length, classes, widest, matches)
+                  : scan_by_width<false>(candidate, starts_end, pattern_length, classes, widest, matches);
+}
+
+// One character of the pattern and every form it may take in an occurrence,
+// each form's bytes packed into one number, so that a candidate is compared
+// without folding it. A character with more forms than listed is compared by
+// folding the candidate's character instead (form_count 0).
+struct PlannedCharacter {
+    FoldedCharacter folded;
+    std::uint32_t form_count;
+    std::uint32_t forms[kClassWidth];
+};
+
+std::uint32_t packed(const unsigned char* at, std::uint32_t length) {
+    std::uint32_t value = 0;
+    for (std::uint32_t k = 0; k < length; ++k) {
+        value |= std::uint32_t{at[k]} << (8 * k);
+    }
+    return value;
+}
+
+PlannedCharacter planned(FoldedCharacter character) {
+    PlannedCharacter made{character, 0, {}};
+    CharacterBytes forms[kClassWidth];
+    const std::size_t count = character_forms(character, forms, kClassWidth);
+    if (count <= kClassWidth) {
+        made.form_count = static_cast<std::uint32_t>(count);
+        for (std::size_t k = 0; k < count; ++k) {
+            made.forms[k] = packed(forms[k], character.length);
+        }
+    }
+    return made;
+}
+
+bool character_matches(const PlannedCharacter& wanted, const unsigned char* at,
+                       std::uint32_t available) {
+    if (wanted.form_count == 0) {
+        const FoldedCharacter found = fold_character(at, available);
+        return found.key == wanted.folded.key && found.length == wanted.folded.length;
+    }
+    const std::uint32_t bytes = packed(at, wanted.folded.length);
+    for (std::uint32_t k = 0; k < wanted.form_count; ++k) {
+        if (wanted.forms[k] == bytes) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Character by character. The pattern's characters were judged within its
+// length, and a form's bytes are a whole character, so an occurrence is
+// always exactly as long as the pattern.
+bool characters_match(const std::vector<PlannedCharacter>& characters, const unsigned char* at,
+                      std::uint32_t pattern_length) {
+    std::uint32_t i = 0;
+    for (const PlannedCharacter& each : characters) {
+        if (!character_matches(each, at + i, pattern_length - i)) {
+            return false;
+        }
+        i += each.folded.length;
+    }
+    return true;
+}
+
+// The bytes at `offset` of every form of a character.
+ByteClass form_class(const PlannedCharacter& character, std::uint32_t offset) {
+    ByteClass found;
+    if (character.form_count == 0) {
+        found.count = kTooMany;
+        return found;
+    }
+    for (std::uint32_t k = 0; k < character.form_count; ++k) {
+        add_to_class(found, static_cast<unsigned char>(character.forms[k] >> (8 * offset)));
+    }
+    return padded(found);
+}
+
+// What the folded scan works out from the pattern.
+struct FoldedPlan {
+    std::vector<PlannedCharacter> characters;
+    bool one_byte_characters = true;  // always so with a single-byte code page
+    Classes classes;
+};
+
+void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pattern_length) {
+    plan.characters.clear();
+    plan.one_byte_characters = true;
+    for (std::uint32_t i = 0; i < pattern_length && plan.one_byte_characters; ++i) {
+        plan.one_byte_characters = fold_character(pattern + i, pattern_length - i).length == 1;
+    }
+    if (plan.one_byte_characters) {
+        plan.classes = {folded_class(pattern[0]), folded_class(pattern[pattern_length - 1]), {}};
+        return;
+    }
+    for (std::uint32_t i = 0; i < pattern_length; i += plan.characters.back().folded.length) {
+        plan.characters.push_back(planned(fold_character(pattern + i, pattern_length - i)));
+    }
+    const PlannedCharacter& first = plan.characters.front();
+    const PlannedCharacter& last = plan.characters.back();
+    plan.classes = {form_class(first, 0), form_class(last, last.folded.length - 1),
+                    first.folded.length > 1 ? form_class(first, 1) : ByteClass{}};
+}
+
+// The search is called once per occurrence with the same pattern, so the plan
+// is kept for the next call: working it out again would cost more than the
+// scan between two close occurrences.
+const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t pattern_length) {
+    static std::basic_string<unsigned char> planned_for;
+    static FoldedPlan plan;
+    if (planned_for.size() != pattern_length ||
+        std::memcmp(planned_for.data(), pattern, pattern_length) != 0) {
+        make_plan(plan, pattern, pattern_length);
+        planned_for.assign(pattern, pattern_length);
+    }
+    return plan;
+}
+
+const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
+                                 const unsigned char* pattern, std::uint32_t pattern_length) {
+    const FoldTable& fold = fold_table();
+    const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+    if (plan.one_byte_characters) {
+        // Past four byte values a kept lane's first byte is not yet known to fold
+        // like the pattern's.
+        const unsigned char folded_first = fold[pattern[0]];
+        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
+                               [&](const unsigned char* at) {
+                                   return fold[*at] == folded_first &&
+                                          tail_matches_folded(fold, at, pattern, pattern_length);
+                               });
+    }
+    return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
+                           [&](const unsigned char* at) {
+                               return characters_match(plan.characters, at, pattern_length);
+                           });
+}
+
+// The checks both searches open with, and the scan between: `scan_starts`
+// gets the first start and one past the last start at which the pattern still
+// fits, and returns the occurrence or that end.
+template <typename ScanStarts>
+void search(const unsigned char* content, std::uint32_t content_length, std::uint32_t& position,
+            std::uint32_t pattern_length, ScanStarts scan_starts) {
+    if (position > content_length || content_length - position < pattern_length) {
+        position = NOT_FOUND;
+        return;
+    }
+    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
+    const unsigned char* found = scan_starts(content + position, starts_end);
+    position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
 }
 
 }  // namespace
@@ -194,45 +427,22 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
 void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t& position, const unsigned char* pattern,
                 std::uint32_t pattern_length) {
-    if (position > content_length || content_length - position < pattern_length) {
-        position = NOT_FOUND;
-        return;
-    }
-    // One past the last start at which the pattern still fits.
-    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char* found =
-        scan(content + position, starts_end, pattern_length, exact_class(pattern[0]),
-             exact_class(pattern[pattern_length - 1]), [&](const unsigned char* at) {
-                 return tail_matches_exact(at, pattern, pattern_length);
-             });
-    position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
+    search(content, content_length, position, pattern_length,
+           [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               const Classes classes{exact_class(pattern[0]),
+                                     exact_class(pattern[pattern_length - 1]), {}};
+               return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                                     [&](const unsigned char* at) {
+                                         return tail_matches_exact(at, pattern, pattern_length);
+                                     });
+           });
 }
 
 void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t& position, const unsigned char* pattern,
                  std::uint32_t pattern_length) {
-    if (position > content_length || content_length - position < pattern_length) {
-        position = NOT_FOUND;
-        return;
-    }
-    const FoldTable& fold = fold_table();
-    const unsigned char* starts_end = content + (content_length - pattern_length) + 1;
-    const unsigned char* candidate = content + position;
-    const ByteClass& first = folded_class(pattern[0]);
-    const ByteClass& last = folded_class(pattern[pattern_length - 1]);
-    const unsigned char folded_first = fold[pattern[0]];
-    const auto matches = [&](const unsigned char* at) {
-        return tail_matches_folded(fold, at, pattern, pattern_length);
-    };
-    if (first.count == 3 || last.count == 3) {
-        // A mapping that folds three or more bytes together: byte by byte.
-        for (; candidate < starts_end; ++candidate) {
-            if (fold[*candidate] == folded_first && matches(candidate)) {
-                break;
-            }
-        }
-    } else {
-        candidate = scan(candidate, starts_end, pattern_length, first, last, matches);
-    }
-    position = candidate == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(candidate - content);
+    search(content, content_length, position, pattern_length,
+           [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               return scan_folded(candidate, starts_end, pattern, pattern_length);
+           });
 }

@@ -14,8 +14,11 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t& position, const unsigned char* pattern,
                 std::uint32_t pattern_length);
 
-// As find_exact, with both sides of every compared byte pair upper-cased by
-// the system's single-byte mapping (each byte on its own).
+// As find_exact, comparing character by character under the system's case
+// folding (platform/fold_character.h): a character equals another when both
+// have the same length and fold alike. The characters of a candidate are
+// judged from its own bytes, so an occurrence is always exactly
+// `pattern_length` bytes long.
 void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t& position, const unsigned char* pattern,
                  std::uint32_t pattern_length);

@@ -1,6 +1,7 @@
 // find_exact and find_folded over text where the needle's first byte is a
 // frequent candidate: once across text holding no occurrence, and once from
-// occurrence to occurrence in text holding one every 100 bytes.
+// occurrence to occurrence in text holding one every 100 bytes; find_folded
+// also with a Cyrillic needle in mixed-language text.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -15,12 +16,11 @@ namespace {
 using Finder = void (*)(const unsigned char*, std::uint32_t, std::uint32_t&,
                         const unsigned char*, std::uint32_t);
 
-void scan_all(benchmark::State& state, Finder find, std::size_t every, bool mixed_case) {
-    const std::string text = sample_text(static_cast<std::size_t>(state.range(0)), every, mixed_case);
+void scan_text(benchmark::State& state, Finder find, const std::string& text, const char* needle) {
     const auto* content = reinterpret_cast<const unsigned char*>(text.data());
     const auto length = static_cast<std::uint32_t>(text.size());
-    const auto* pattern = reinterpret_cast<const unsigned char*>(kNeedle);
-    const auto pattern_length = static_cast<std::uint32_t>(std::strlen(kNeedle));
+    const auto* pattern = reinterpret_cast<const unsigned char*>(needle);
+    const auto pattern_length = static_cast<std::uint32_t>(std::strlen(needle));
     std::uint64_t found = 0;
     for (auto _ : state) {
         std::uint32_t position = 0;
@@ -35,10 +35,22 @@ void scan_all(benchmark::State& state, Finder find, std::size_t every, bool mixe
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * state.range(0));
 }
 
+void scan_all(benchmark::State& state, Finder find, std::size_t every, bool mixed_case) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    scan_text(state, find, sample_text(bytes, every, mixed_case), kNeedle);
+}
+
+void scan_mixed(benchmark::State& state, std::size_t every) {
+    const auto bytes = static_cast<std::size_t>(state.range(0));
+    scan_text(state, find_folded, sample_mixed_text(bytes, every), kMixedNeedle);
+}
+
 void find_exact_no_occurrence(benchmark::State& state) { scan_all(state, find_exact, 0, false); }
 void find_exact_every_100_bytes(benchmark::State& state) { scan_all(state, find_exact, 100, false); }
 void find_folded_no_occurrence(benchmark::State& state) { scan_all(state, find_folded, 0, false); }
 void find_folded_every_100_bytes(benchmark::State& state) { scan_all(state, find_folded, 100, true); }
+void find_folded_cyrillic_no_occurrence(benchmark::State& state) { scan_mixed(state, 0); }
+void find_folded_cyrillic_every_75_bytes(benchmark::State& state) { scan_mixed(state, 75); }
 
 }  // namespace
 
@@ -46,3 +58,5 @@ BENCHMARK(find_exact_no_occurrence)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(find_exact_every_100_bytes)->Arg(1 << 20);
 BENCHMARK(find_folded_no_occurrence)->Arg(4096)->Arg(1 << 20);
 BENCHMARK(find_folded_every_100_bytes)->Arg(1 << 20);
+BENCHMARK(find_folded_cyrillic_no_occurrence)->Arg(1 << 20);
+BENCHMARK(find_folded_cyrillic_every_75_bytes)->Arg(1 << 20);

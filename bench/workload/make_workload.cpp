@@ -6,7 +6,10 @@
 //   s3  one .txt file (20 MB unless --size-mb says) with an occurrence about
 //       every 100 bytes
 //   s4  s1 with every occurrence in mixed case
-// Usage: make_workload s1|s2|s3|s4 FOLDER NEEDLE [--size-mb N]
+//   s5  one .txt file (20 MB unless --size-mb says) of Cyrillic, Greek and
+//       accented Latin words with "фото" in four case forms about every 75
+//       bytes; NEEDLE is ignored
+// Usage: make_workload s1|s2|s3|s4|s5 FOLDER NEEDLE [--size-mb N]
 // The filler is words of lower-case letters that never contain NEEDLE in any
 // case; every file is checked for that before it is written.
 #include <algorithm>
@@ -228,8 +231,61 @@ bool make_dense(const std::string& root, std::string_view needle, std::size_t me
     return checked_write(root + "/dense.txt", text, needle, occurrences);
 }
 
+// Words of three scripts whose letters keep their byte length in every case,
+// and without the letter ef, so the planted forms are the only occurrences.
+constexpr std::string_view kMixedWords[] = {
+    "дом", "Дом", "мир", "река", "город", "Москва", "время", "человек", "слово", "жизнь",
+    "ёлка", "Ёж", "щука", "και", "του", "είναι", "θάλασσα", "Αθήνα", "ήλιος", "νερό",
+    "ΣΟΦΙΑ", "λόγος", "café", "Müller", "Ärger", "señor", "garçon", "über", "élan",
+    "Œuvre", "ÉTÉ", "the", "and", "photo",
+};
+constexpr std::string_view kNeedleForms[] = {"фото", "ФОТО", "Фото", "фОтО"};
+
+std::size_t count_exact(std::string_view text, std::string_view needle) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size())) {
+        ++count;
+    }
+    return count;
+}
+
+bool make_mixed(const std::string& root, std::size_t megabytes) {
+    Random random{5};
+    const std::size_t total = megabytes * 1000u * 1000u;
+    std::string text;
+    text.reserve(total + 128);
+    std::size_t planted = 0;
+    std::size_t next_needle = random.between(40, 85);
+    std::size_t line_start = 0;
+    while (text.size() < total) {
+        if (text.size() >= next_needle) {
+            text += kNeedleForms[planted++ % std::size(kNeedleForms)];
+            next_needle = text.size() + random.between(40, 85);
+        } else {
+            text += kMixedWords[random.next() % std::size(kMixedWords)];
+        }
+        if (text.size() - line_start > 70) {
+            text += '\n';
+            line_start = text.size();
+        } else {
+            text += ' ';
+        }
+    }
+    // Every occurrence in any case begins with the letter ef, planted only
+    // with the needle.
+    std::size_t forms = 0;
+    for (std::string_view form : kNeedleForms) forms += count_exact(text, form);
+    const std::size_t efs = count_exact(text, "ф") + count_exact(text, "Ф");
+    if (forms != planted || efs != planted) {
+        std::fprintf(stderr, "s5: %zu forms and %zu efs for %zu planted\n", forms, efs, planted);
+        return false;
+    }
+    return write_file(root + "/mixed.txt", text);
+}
+
 int usage() {
-    std::fputs("usage: make_workload s1|s2|s3|s4 FOLDER NEEDLE [--size-mb N]\n", stderr);
+    std::fputs("usage: make_workload s1|s2|s3|s4|s5 FOLDER NEEDLE [--size-mb N]\n", stderr);
     return 2;
 }
 
@@ -253,6 +309,7 @@ int main(int argc, char** argv) {
     else if (scenario == "s2") made = make_one_near_end(root, needle);
     else if (scenario == "s3") made = make_dense(root, needle, megabytes);
     else if (scenario == "s4") made = make_tree(root, needle, true);
+    else if (scenario == "s5") made = make_mixed(root, megabytes);
     else return usage();
     return made ? 0 : 1;
 }

@@ -3,10 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <string>
 
-#include "platform/upper_byte.h"
+#include "fold_model.h"
 
 namespace {
 
@@ -24,20 +25,15 @@ std::uint32_t search(bool folded, const std::string& content, std::uint32_t posi
     return position;
 }
 
-// Every start position in turn, two upper-casing calls per compared pair.
+// Every start position in turn, each compared as a whole by the model.
 std::uint32_t model_search(bool folded, const std::string& content, std::uint32_t position,
                            const std::string& pattern) {
+    const auto* wanted = reinterpret_cast<const unsigned char*>(pattern.data());
     for (std::size_t candidate = position; candidate + pattern.size() <= content.size();
          ++candidate) {
-        std::size_t i = 0;
-        for (; i < pattern.size(); ++i) {
-            const auto a = static_cast<unsigned char>(content[candidate + i]);
-            const auto b = static_cast<unsigned char>(pattern[i]);
-            if (folded ? upper_byte(a) != upper_byte(b) : a != b) {
-                break;
-            }
-        }
-        if (i == pattern.size()) {
+        const auto* at = reinterpret_cast<const unsigned char*>(content.data()) + candidate;
+        if (folded ? model_folded_equal(at, wanted, pattern.size())
+                   : std::memcmp(at, wanted, pattern.size()) == 0) {
             return static_cast<std::uint32_t>(candidate);
         }
     }
@@ -68,7 +64,6 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
         {"lower case first byte before upper", "ab AB", 1, "AB", 3, 3},
         {"zero bytes compare as bytes", "a\0b\0c"s, 0, "b\0c"s, 2, 2},
         {"line breaks must be the same bytes", "a\nb a\r\nb", 0, "a\r\nb", 4, 4},
-        {"bytes above 0x7F are not folded", "\xC3\xA9", 0, "\xC3\x89", NOT_FOUND, NOT_FOUND},
         {"bytes above 0x7F match themselves", "x\xC3\xA9", 0, "\xC3\xA9", 1, 1},
         {"signs are not letters", "[{", 0, "{", 1, 1},
     };
@@ -81,14 +76,21 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
 
 // The scan must meet every candidate the plain scan meets, in the same order:
 // in short dense contents, in long sparse ones, and in dense ones long enough
-// to be scanned many candidates at a time.
+// to be scanned many candidates at a time. The pieces mix ASCII, letters of
+// two to four bytes in both cases (Greek sigma has three forms, theta four),
+// letters whose folds are shorter (long s, Kelvin sign),
+// lead and continuation bytes on their own, and Latin-1 bytes.
 TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
-    const std::string alphabet = std::string("abAB\r\n\xC3\xA9", 8) + std::string(1, '\0');
+    const std::string pieces[] = {
+        "a", "b", "A", "B", "\r", "\n", std::string(1, '\0'), "\xC3\xA9", "\xC3\x89",
+        "\xD1\x84", "\xD0\xA4", "\xCF\x83", "\xCF\x82", "\xCE\xA3", "\xCE\xB8",
+        "\xCF\x91", "\xCF\xB4", "\xEF\xBD\x81", "\xEF\xBC\xA1", "\xF0\x90\x90\x80",
+        "\xF0\x90\x90\xA8", "s", "k", "\xC5\xBF", "\xE2\x84\xAA", "\xC3", "\xD0", "\xA9", "\x84", "\xE9", "\xC9", "\xEF\xBD"};
     std::mt19937 random(20261222);
     auto pick = [&](std::size_t length, unsigned sparseness) {
         std::string made;
-        for (std::size_t i = 0; i < length; ++i) {
-            made += random() % sparseness == 0 ? alphabet[random() % alphabet.size()] : 'x';
+        while (made.size() < length) {
+            made += random() % sparseness == 0 ? pieces[random() % std::size(pieces)] : "x";
         }
         return made;
     };

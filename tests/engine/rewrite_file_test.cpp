@@ -8,7 +8,7 @@
 #include "engine/content_buffer.h"
 #include "engine/rewrite.h"
 #include "engine_test_support.h"
-#include "platform/upper_byte.h"
+#include "fold_model.h"
 
 namespace {
 
@@ -121,15 +121,9 @@ std::uint32_t plain_search(const ContentBuffer& content, std::uint32_t position)
     const auto* pattern = reinterpret_cast<const unsigned char*>(run_settings.search);
     const std::uint32_t length = run_settings.search_length;
     for (std::uint64_t at = position; at + length <= content.length; ++at) {
-        std::uint32_t i = 0;
-        for (; i < length; ++i) {
-            const unsigned char a = content.block[at + i];
-            const unsigned char b = pattern[i];
-            if (run_settings.case_sensitive == 1 ? a != b : upper_byte(a) != upper_byte(b)) {
-                break;
-            }
-        }
-        if (i == length) {
+        const unsigned char* candidate = content.block + at;
+        if (run_settings.case_sensitive == 1 ? std::memcmp(candidate, pattern, length) == 0
+                                             : model_folded_equal(candidate, pattern, length)) {
             return static_cast<std::uint32_t>(at);
         }
     }
@@ -175,8 +169,11 @@ bool edit_in_place(ContentBuffer& content) {
 }
 
 std::string random_text(std::mt19937& random, std::size_t units) {
+    // ASCII, letters of two to four bytes in both cases, and broken bytes.
     static const std::string pieces[] = {"a", "b", "A", "\r", "\n", std::string(1, '\0'),
-                                         "\xC3\xA9"};
+                                         "\xC3\xA9", "\xC3\x89", "\xD1\x84", "\xD0\xA4",
+                                         "\xEF\xBD\x81", "\xEF\xBC\xA1", "\xF0\x90\x90\x80",
+                                         "\xF0\x90\x90\xA8", "\xC3", "\xA9", "\xE9"};
     std::string text;
     for (std::size_t i = 0; i < units; ++i) {
         text += pieces[random() % std::size(pieces)];
