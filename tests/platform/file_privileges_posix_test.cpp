@@ -14,8 +14,8 @@ using Names = std::vector<std::string>;
 
 TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     TempFolder folder;
-    write_bytes(folder / "secret.txt", "abc");
-    write_bytes(folder / "locked.txt", "abc");
+    write_file(folder / "secret.txt", "abc");
+    write_file(folder / "locked.txt", "abc");
     // For root's files 'nobody' has only what the other-bits give; a user's
     // own files need the owner bits taken away.
     const bool root = ::geteuid() == 0;
@@ -35,8 +35,8 @@ TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
     expect_child_counts(child, 2, 0, 2);
-    EXPECT_EQ(read_bytes(folder / "secret.txt"), "abc");
-    EXPECT_EQ(read_bytes(folder / "locked.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "secret.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "locked.txt"), "abc");
 }
 
 // Root's file that 'nobody' may write but cannot replace faithfully, in a
@@ -64,7 +64,7 @@ TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfu
         SCOPED_TRACE(each.shows);
         TempFolder folder;
         const auto file = folder / "shared.txt";
-        write_bytes(file, "abc abc");
+        write_file(file, "abc abc");
         ::chmod(folder.path().c_str(), each.folder_mode);
         ::chmod(file.c_str(), 0666);
         ASSERT_EQ(::chown(folder.path().c_str(), each.owner, each.owner), 0);
@@ -82,7 +82,7 @@ TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfu
             GTEST_SKIP() << "cannot drop privileges here";
         }
         expect_child_counts(child, 1, 1, 0);
-        EXPECT_EQ(read_bytes(file), "x x");
+        EXPECT_EQ(read_file(file), "x x");
         const struct stat new_status = status_of(file);
         EXPECT_EQ(same_inode(new_status, old_status), !each.replaced);
         EXPECT_EQ(new_status.st_uid, each.owner);

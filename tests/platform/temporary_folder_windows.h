@@ -4,7 +4,6 @@
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 class TemporaryFolder {
 public:
@@ -19,9 +18,3 @@ public:
 private:
     std::string path_;
 };
-
-void write_file(const std::string& path, const std::string& content);
-// The whole content, or "<missing>" when the file cannot be opened.
-std::string read_file(const std::string& path);
-// The sorted names in `folder` (ending with a backslash), without '.' and '..'.
-std::vector<std::string> names_in(const std::string& folder);
