@@ -2,6 +2,7 @@
 // drops to the user 'nobody' in a child process.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,20 @@
 namespace {
 
 using Names = std::vector<std::string>;
+
+// Replaces "abc" by "x" in each named file, in a child run as 'nobody'.
+ChildRun rewrite_as_nobody(const TempFolder& folder, std::initializer_list<const char*> names) {
+    return run_in_child([&] {
+        if (!drop_to_nobody()) {
+            return false;
+        }
+        start_test_run("abc", "x", EditMode::Replace, true);
+        for (const char* name : names) {
+            rewrite_named(folder, name);
+        }
+        return true;
+    });
+}
 
 TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     TempFolder folder;
@@ -22,15 +37,7 @@ TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     ::chmod(folder.path().c_str(), 0755);
     ::chmod((folder / "secret.txt").c_str(), root ? 0600 : 0000);
     ::chmod((folder / "locked.txt").c_str(), root ? 0644 : 0000);
-    const ChildRun child = run_in_child([&] {
-        if (!drop_to_nobody()) {
-            return false;
-        }
-        start_test_run("abc", "x", EditMode::Replace, true);
-        rewrite_named(folder, "secret.txt");
-        rewrite_named(folder, "locked.txt");
-        return true;
-    });
+    const ChildRun child = rewrite_as_nobody(folder, {"secret.txt", "locked.txt"});
     if (!child.ran) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
@@ -70,14 +77,7 @@ TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfu
         ASSERT_EQ(::chown(folder.path().c_str(), each.owner, each.owner), 0);
         ASSERT_EQ(::chown(file.c_str(), each.owner, each.owner), 0);
         const struct stat old_status = status_of(file);
-        const ChildRun child = run_in_child([&] {
-            if (!drop_to_nobody()) {
-                return false;
-            }
-            start_test_run("abc", "x", EditMode::Replace, true);
-            rewrite_named(folder, "shared.txt");
-            return true;
-        });
+        const ChildRun child = rewrite_as_nobody(folder, {"shared.txt"});
         if (!child.ran) {
             GTEST_SKIP() << "cannot drop privileges here";
         }
