@@ -1,6 +1,8 @@
 #pragma once
 // A fresh folder under the system's temporary folder for one test, removed
-// with everything in it afterwards.
+// with everything in it afterwards by Windows' own calls, which first clear
+// the read-only attribute a test may have left (std::filesystem cannot
+// delete such a file there).
 #include <windows.h>
 
 #include <string>
