@@ -14,25 +14,17 @@
 
 namespace {
 
-// Reads exactly `size` bytes, or fails.
-bool read_all(int descriptor, char* block, std::size_t size) {
+// Moves the whole block by repeated calls of `move_some(done)`, which
+// moves some of the bytes from `done` on and says how many; a call that
+// moves none fails it. Reading and writing differ only in that call.
+template <class MoveSome>
+bool move_all(std::size_t size, MoveSome move_some) {
     for (std::size_t done = 0; done < size;) {
-        const ssize_t got = ::read(descriptor, block + done, size - done);
-        if (got <= 0) {
+        const ssize_t moved = move_some(done);
+        if (moved <= 0) {
             return false;
         }
-        done += static_cast<std::size_t>(got);
-    }
-    return true;
-}
-
-bool write_all(int descriptor, const char* block, std::size_t size) {
-    for (std::size_t done = 0; done < size;) {
-        const ssize_t put = ::write(descriptor, block + done, size - done);
-        if (put <= 0) {
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
+        done += static_cast<std::size_t>(moved);
     }
     return true;
 }
@@ -45,11 +37,15 @@ bool rewrite_once(const char* path) {
     }
     const auto size = static_cast<std::size_t>(status.st_size);
     char* block = static_cast<char*>(std::malloc(size == 0 ? 1 : size));
-    const bool read = block != nullptr && read_all(source, block, size);
+    const bool read = block != nullptr && move_all(size, [&](std::size_t done) {
+        return ::read(source, block + done, size - done);
+    });
     ::close(source);
     const std::string temporary = std::string(path) + ".floor-new";
     const int target = read ? ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644) : -1;
-    bool written = target >= 0 && write_all(target, block, size);
+    bool written = target >= 0 && move_all(size, [&](std::size_t done) {
+        return ::write(target, block + done, size - done);
+    });
     if (target >= 0) {
         written = ::close(target) == 0 && written;
         written = written && ::rename(temporary.c_str(), path) == 0;

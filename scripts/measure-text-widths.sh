@@ -40,9 +40,9 @@ F I N D   and   R E P L A C E
 x'
 
 source scripts/wine-prefix.sh
+trap '"$wineserver" --kill 2>/dev/null || true' EXIT
 prepare_wine_prefix "$out"
-trap '/usr/lib/wine/wineserver --kill 2>/dev/null || true' EXIT
-(unset DISPLAY WAYLAND_DISPLAY; /usr/lib/wine/wine64 "$out/text_widths_win32.exe" <<<"$texts" 2>/dev/null) \
+(unset DISPLAY WAYLAND_DISPLAY; "$wine" "$out/text_widths_win32.exe" <<<"$texts" 2>/dev/null) \
   | tr -d '\r' >"$out/wine.tsv"
 [ "$(wc -l <"$out/wine.tsv")" -eq "$(wc -l <<<"$texts")" ] || { echo "Wine measured no texts" >&2; exit 1; }
 

@@ -13,16 +13,15 @@ for tool in Xvfb xdotool import /usr/lib/wine/wine64; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
-wineserver=/usr/lib/wine/wineserver
+source scripts/wine-prefix.sh
 
 # A screen exactly the window's size, so the centred window fills it.
 source scripts/xvfb.sh
 start_xvfb 700x520
 trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
 
-source scripts/wine-prefix.sh
 prepare_wine_prefix "$dir"
-/usr/lib/wine/wine64 "$program" &
+"$wine" "$program" &
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true

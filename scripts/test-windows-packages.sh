@@ -22,25 +22,23 @@ for key in FileVersion ProductVersion; do
     || fail "the program's $key is not $version"
 done
 
-# A prefix of its own, made afresh, with the menu builder off so that the
-# Start-menu entry lands in the prefix only, not in this machine's menu.
-export WINEPREFIX=$PWD/$dir/installer-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
-wine=/usr/lib/wine/wine64
-wineserver=/usr/lib/wine/wineserver
+# A prefix of its own, made afresh, so that the Start-menu entry lands in the
+# prefix only, not in this machine's menu.
+source scripts/wine-prefix.sh
+source scripts/xvfb.sh
+source scripts/close-window.sh
+prefix=$PWD/$dir/installer-prefix
 cleanup() {
-  "$wineserver" --kill 2>/dev/null || true
+  # Only the server of this prefix: the caller's may still be in use.
+  if [ "${WINEPREFIX:-}" = "$prefix" ]; then "$wineserver" --kill 2>/dev/null || true; fi
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$WINEPREFIX"
+  rm -rf "$prefix"
 }
 trap cleanup EXIT
 trap 'exit 1' INT TERM HUP
-rm -rf "$WINEPREFIX"
-mkdir -p "$WINEPREFIX"
-source scripts/xvfb.sh
-source scripts/close-window.sh
+rm -rf "$prefix"
 start_xvfb 1024x768
-"$wine" wineboot --init >/dev/null 2>&1
+use_wine_prefix "$prefix"
 
 "$wine" "$setup" /S
 folder="$WINEPREFIX/drive_c/Program Files/Tessaline"

@@ -11,16 +11,11 @@ scripts/build.sh "$dir" -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake -DTESSALINE
 
 # A Wine prefix of the build's own, brought up to date before the tests start
 # so that tests running side by side do not each try to create it, and one
-# Wine server for the whole run instead of one per test, stopped at the end.
-export WINEPREFIX=$PWD/$dir/wine-prefix
-export WINEDEBUG=-all WINEDLLOVERRIDES="winemenubuilder.exe=d;mscoree,mshtml="
+# Wine server for the whole run, stopped at the end.
+source scripts/wine-prefix.sh
 unset DISPLAY WAYLAND_DISPLAY
-wineserver=/usr/lib/wine/wineserver
-mkdir -p "$WINEPREFIX"
-"$wineserver" --kill 2>/dev/null || true
-"$wineserver" --persistent=60
 trap '"$wineserver" --kill 2>/dev/null || true' EXIT
-/usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1
+use_wine_prefix "$PWD/$dir/wine-prefix"
 
 ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" -R '^(engine|batch|platform)'
 

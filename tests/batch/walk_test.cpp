@@ -11,22 +11,32 @@ namespace {
 
 using Paths = std::vector<std::string>;
 
-// The order a depth-first walk must follow: each folder's entries as the
-// system lists them, a sub-folder's whole tree at the place of its entry.
-void expected_order(const std::string& folder, Paths& order) {
-    std::vector<ListingRecord> entries;
-    OpenFolder opened;
-    ASSERT_TRUE(open_chosen_folder(folder.c_str(), opened));
-    const bool listed = list_folder(opened, entries);
-    close_folder(opened);
-    ASSERT_TRUE(listed);
-    for (const ListingRecord& entry : entries) {
-        if (entry.kind == EntryKind::Folder && entry.name[0] != '.') {
-            expected_order(folder + entry.name + kPathSeparator, order);
-        } else if (entry.kind == EntryKind::File) {
-            order.push_back(folder + entry.name);
+// The first name of each path below `folder`, each once where a run of
+// them begins: a file's own name, or the sub-folder whose tree it is in.
+Paths first_names_below(const std::string& folder, const Paths& paths) {
+    Paths names;
+    for (const std::string& path : paths) {
+        const std::string below = path.substr(folder.size());
+        const std::string name = below.substr(0, below.find(kPathSeparator));
+        if (names.empty() || names.back() != name) {
+            names.push_back(name);
         }
     }
+    return names;
+}
+
+// The names in `folder` in the order the system lists them.
+Paths listed_names(const std::string& folder) {
+    std::vector<ListingRecord> entries;
+    OpenFolder opened;
+    const bool listed = open_chosen_folder(folder.c_str(), opened) && list_folder(opened, entries);
+    close_folder(opened);
+    EXPECT_TRUE(listed) << folder;
+    Paths names;
+    for (const ListingRecord& entry : entries) {
+        names.push_back(entry.name);
+    }
+    return names;
 }
 
 }  // namespace
@@ -82,13 +92,18 @@ TEST(folder_walk, walks_each_sub_folder_completely_when_its_entry_is_met) {
         tree.write(std::string(name) + "/inner.txt", "x");
         tree.write(std::string(name) + "/" + name + "/deeper.txt", "x");
     }
-    Paths order;
-    expected_order(tree.folder(), order);
-    ASSERT_EQ(order.size(), 15u);
 
     start_recording();
     walk_folder(tree.folder().c_str(), "*");
-    EXPECT_EQ(handed_over, order);
+    EXPECT_EQ(handed_over_below(tree.folder()),
+              (Paths{"a.txt", native("a/a/deeper.txt"), native("a/inner.txt"),
+                     "b.txt", native("b/b/deeper.txt"), native("b/inner.txt"),
+                     "c.txt", native("c/c/deeper.txt"), native("c/inner.txt"),
+                     "d.txt", native("d/d/deeper.txt"), native("d/inner.txt"),
+                     "e.txt", native("e/e/deeper.txt"), native("e/inner.txt")}));
+    // Each sub-folder's tree in one piece, at the place its entry has in the
+    // listing; the listing's order is the system's own.
+    EXPECT_EQ(first_names_below(tree.folder(), handed_over), listed_names(tree.folder()));
 }
 
 TEST(folder_walk, walks_a_chosen_folder_whose_own_name_begins_with_a_dot) {

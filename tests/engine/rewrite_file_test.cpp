@@ -49,10 +49,10 @@ TEST(rewrite_file, edits_as_the_examples_say) {
     TempFolder folder;
     for (const RewriteCase& each : cases) {
         SCOPED_TRACE(each.shows);
-        write_bytes(folder / "file.txt", each.before);
+        write_file(folder / "file.txt", each.before);
         start_test_run(each.search, each.replace, each.mode, each.case_sensitive);
         rewrite_named(folder, "file.txt");
-        EXPECT_EQ(read_bytes(folder / "file.txt"), each.after);
+        EXPECT_EQ(read_file(folder / "file.txt"), each.after);
         EXPECT_EQ(run_statistics.files_by_mask, 1u);
         EXPECT_EQ(run_statistics.files_changed, each.written ? 1u : 0u);
         EXPECT_EQ(run_statistics.io_errors, 0u);
@@ -80,10 +80,10 @@ TEST(rewrite_file, edits_files_with_very_many_occurrences) {
     TempFolder folder;
     for (const RewriteCase& each : cases) {
         SCOPED_TRACE(each.shows);
-        write_bytes(folder / "many.txt", repeated("ab\n", kLines));
+        write_file(folder / "many.txt", repeated("ab\n", kLines));
         start_test_run(each.search, each.replace, each.mode, each.case_sensitive);
         rewrite_named(folder, "many.txt");
-        EXPECT_TRUE(read_bytes(folder / "many.txt") == each.after);
+        EXPECT_TRUE(read_file(folder / "many.txt") == each.after);
         EXPECT_EQ(run_statistics.files_changed, 1u);
     }
 }
@@ -92,16 +92,16 @@ TEST(rewrite_file, edits_files_with_very_many_occurrences) {
 // may be neither its old nor its new content, so it is not written back.
 TEST(rewrite_file, file_that_grew_since_it_was_opened_is_left_as_it_is) {
     TempFolder folder;
-    write_bytes(folder / "grown.txt", "abc");
+    write_file(folder / "grown.txt", "abc");
     start_test_run("abc", "x", Replace, true);
     OpenFolder opened;
     OpenedFile file;
     ASSERT_TRUE(open_chosen_folder(folder.folder().c_str(), opened));
     ASSERT_TRUE(open_file(opened, "grown.txt", file));
-    write_bytes(folder / "grown.txt", "abc abc abc");
+    write_file(folder / "grown.txt", "abc abc abc");
     rewrite_file(file);
     close_folder(opened);
-    EXPECT_EQ(read_bytes(folder / "grown.txt"), "abc abc abc");
+    EXPECT_EQ(read_file(folder / "grown.txt"), "abc abc abc");
     EXPECT_EQ(run_statistics.io_errors, 1u);
     EXPECT_EQ(run_statistics.files_changed, 0u);
 }
@@ -203,9 +203,9 @@ TEST(rewrite_file, writes_what_editing_in_place_would_write) {
         const std::string expected(reinterpret_cast<const char*>(model.block), model.length);
         release(model);
 
-        write_bytes(folder / "random.bin", before);
+        write_file(folder / "random.bin", before);
         rewrite_named(folder, "random.bin");
-        ASSERT_EQ(read_bytes(folder / "random.bin"), changed ? expected : before)
+        ASSERT_EQ(read_file(folder / "random.bin"), changed ? expected : before)
             << "round " << round;
         ASSERT_EQ(run_statistics.files_changed, changed ? 1u : 0u) << "round " << round;
         ASSERT_EQ(run_statistics.io_errors, 0u) << "round " << round;

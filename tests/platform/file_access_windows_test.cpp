@@ -9,6 +9,7 @@
 #include "platform/file_access.h"
 #include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
+#include "tests/test_files.h"
 
 namespace {
 

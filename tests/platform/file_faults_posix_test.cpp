@@ -37,7 +37,7 @@ TEST(file_faults, fifo_and_device_are_never_read) {
 
 TEST(file_faults, file_of_four_gibibytes_is_refused_untouched) {
     TempFolder folder;
-    write_bytes(folder / "huge.bin", "abc");
+    write_file(folder / "huge.bin", "abc");
     std::filesystem::resize_file(folder / "huge.bin", std::uint64_t{1} << 32);  // sparse
     start_test_run("abc", "x", EditMode::Replace, true);
     rewrite_named(folder, "huge.bin");
@@ -47,15 +47,15 @@ TEST(file_faults, file_of_four_gibibytes_is_refused_untouched) {
 
 TEST(file_faults, file_without_write_bit_is_untouched_even_for_root) {
     TempFolder folder;
-    write_bytes(folder / "found.txt", "abc");
-    write_bytes(folder / "clean.txt", "xyz");
+    write_file(folder / "found.txt", "abc");
+    write_file(folder / "clean.txt", "xyz");
     ::chmod((folder / "found.txt").c_str(), 0444);
     ::chmod((folder / "clean.txt").c_str(), 0444);
 
     start_test_run("abc", "x", EditMode::Replace, true);
     rewrite_named(folder, "found.txt");
     expect_only_an_io_error();
-    EXPECT_EQ(read_bytes(folder / "found.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "found.txt"), "abc");
 
     start_test_run("abc", "x", EditMode::Replace, true);
     rewrite_named(folder, "clean.txt");
@@ -74,7 +74,7 @@ TEST(file_faults, failed_write_leaves_file_as_it_was) {
         SCOPED_TRACE(hard_linked ? "hard-linked, written in place" : "replaced by rename");
         SCOPED_TRACE(caller_ignores_signal ? "SIGXFSZ ignored" : "SIGXFSZ default");
         TempFolder folder;
-        write_bytes(folder / "big.txt", before);
+        write_file(folder / "big.txt", before);
         Names expected_names{"big.txt"};
         if (hard_linked) {
             std::filesystem::create_hard_link(folder / "big.txt", folder / "other.txt");
@@ -90,7 +90,7 @@ TEST(file_faults, failed_write_leaves_file_as_it_was) {
             return true;
         });
         expect_child_counts(child, 1, 0, 1);
-        EXPECT_EQ(read_bytes(folder / "big.txt"), before);
+        EXPECT_EQ(read_file(folder / "big.txt"), before);
         EXPECT_TRUE(same_inode(status_of(folder / "big.txt"), old_status));
         EXPECT_EQ(names_in(folder.path()), expected_names);
     }
@@ -99,7 +99,7 @@ TEST(file_faults, failed_write_leaves_file_as_it_was) {
 TEST(file_faults, symlinked_file_is_edited_at_its_target_and_stays_a_link) {
     TempFolder folder;
     std::filesystem::create_directory(folder / "sub");
-    write_bytes(folder / "sub" / "target.txt", "one abc");
+    write_file(folder / "sub" / "target.txt", "one abc");
     std::filesystem::create_symlink("sub/target.txt", folder / "link.txt");
     start_test_run("abc", "x", EditMode::Replace, true);
     const FileIdentity identity = rewrite_named(folder, "link.txt");
@@ -107,7 +107,7 @@ TEST(file_faults, symlinked_file_is_edited_at_its_target_and_stays_a_link) {
     EXPECT_EQ(run_statistics.files_changed, 1u);
     EXPECT_TRUE(std::filesystem::is_symlink(folder / "link.txt"));
     EXPECT_EQ(std::filesystem::read_symlink(folder / "link.txt"), "sub/target.txt");
-    EXPECT_EQ(read_bytes(folder / "sub" / "target.txt"), "one x");
+    EXPECT_EQ(read_file(folder / "sub" / "target.txt"), "one x");
     EXPECT_TRUE(identity_is(identity, status_of(folder / "sub" / "target.txt")));
     EXPECT_EQ(names_in(folder.path()), (Names{"link.txt", "sub"}));
     EXPECT_EQ(names_in(folder / "sub"), (Names{"target.txt"}));
@@ -115,14 +115,14 @@ TEST(file_faults, symlinked_file_is_edited_at_its_target_and_stays_a_link) {
 
 TEST(file_faults, hard_linked_file_stays_one_file) {
     TempFolder folder;
-    write_bytes(folder / "a.txt", "abc abc");
+    write_file(folder / "a.txt", "abc abc");
     std::filesystem::create_hard_link(folder / "a.txt", folder / "b.txt");
     const struct stat old_status = status_of(folder / "a.txt");
     start_test_run("abc", "longer", EditMode::Replace, true);
     const FileIdentity identity = rewrite_named(folder, "a.txt");
 
     EXPECT_EQ(run_statistics.files_changed, 1u);
-    EXPECT_EQ(read_bytes(folder / "b.txt"), "longer longer");
+    EXPECT_EQ(read_file(folder / "b.txt"), "longer longer");
     EXPECT_TRUE(same_inode(status_of(folder / "b.txt"), old_status));
     EXPECT_EQ(status_of(folder / "a.txt").st_nlink, 2u);
     EXPECT_TRUE(identity_is(identity, old_status));
@@ -131,13 +131,13 @@ TEST(file_faults, hard_linked_file_stays_one_file) {
     // Shrinking in place cuts the file to its new length.
     start_test_run("longer", "x", EditMode::Replace, true);
     rewrite_named(folder, "b.txt");
-    EXPECT_EQ(read_bytes(folder / "a.txt"), "x x");
+    EXPECT_EQ(read_file(folder / "a.txt"), "x x");
 }
 
 TEST(file_faults, replacement_keeps_mode_owner_and_attributes) {
     TempFolder folder;
     const auto file = folder / "kept.txt";
-    write_bytes(file, "abc");
+    write_file(file, "abc");
     ::chmod(file.c_str(), 0640);
     const bool root = ::geteuid() == 0;
     if (root) {
@@ -151,7 +151,7 @@ TEST(file_faults, replacement_keeps_mode_owner_and_attributes) {
     const FileIdentity identity = rewrite_named(folder, "kept.txt");
 
     const struct stat new_status = status_of(file);
-    EXPECT_EQ(read_bytes(file), "x");
+    EXPECT_EQ(read_file(file), "x");
     EXPECT_FALSE(same_inode(new_status, old_status));  // replaced, not written over
     EXPECT_TRUE(identity_is(identity, new_status));
     EXPECT_EQ(new_status.st_mode & 07777, 0640u);
@@ -202,8 +202,8 @@ TEST(file_faults, replacement_keeps_the_acl_and_drops_an_inherited_one) {
                                                   {other, 5, any}});
 
     TempFolder folder;
-    write_bytes(folder / "with_acl.txt", "abc");
-    write_bytes(folder / "without_acl.txt", "abc");
+    write_file(folder / "with_acl.txt", "abc");
+    write_file(folder / "without_acl.txt", "abc");
     ::chmod((folder / "without_acl.txt").c_str(), 0644);
     if (::setxattr((folder / "with_acl.txt").c_str(), "system.posix_acl_access", file_acl.data(),
                    file_acl.size(), 0) != 0 ||
@@ -245,7 +245,7 @@ TEST(file_faults, out_of_memory_leaves_file_untouched) {
         before += std::string(70000, 'b') + 'a';
     }
     TempFolder folder;
-    write_bytes(folder / "big.txt", before);
+    write_file(folder / "big.txt", before);
     const std::uint64_t allowed = address_space_in_use() + (30u << 20);
     const ChildRun child = run_in_child([&] {
         const rlimit limit{allowed, allowed};
@@ -255,7 +255,7 @@ TEST(file_faults, out_of_memory_leaves_file_untouched) {
         return true;
     });
     expect_child_counts(child, 1, 0, 1);
-    EXPECT_EQ(read_bytes(folder / "big.txt"), before);
+    EXPECT_EQ(read_file(folder / "big.txt"), before);
     EXPECT_EQ(names_in(folder.path()), (Names{"big.txt"}));
 }
 

@@ -2,6 +2,7 @@
 // drops to the user 'nobody' in a child process.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -12,31 +13,37 @@ namespace {
 
 using Names = std::vector<std::string>;
 
+// Replaces "abc" by "x" in each named file, in a child run as 'nobody'.
+ChildRun rewrite_as_nobody(const TempFolder& folder, std::initializer_list<const char*> names) {
+    return run_in_child([&] {
+        if (!drop_to_nobody()) {
+            return false;
+        }
+        start_test_run("abc", "x", EditMode::Replace, true);
+        for (const char* name : names) {
+            rewrite_named(folder, name);
+        }
+        return true;
+    });
+}
+
 TEST(file_privileges, unreadable_or_unwritable_file_is_an_io_error) {
     TempFolder folder;
-    write_bytes(folder / "secret.txt", "abc");
-    write_bytes(folder / "locked.txt", "abc");
+    write_file(folder / "secret.txt", "abc");
+    write_file(folder / "locked.txt", "abc");
     // For root's files 'nobody' has only what the other-bits give; a user's
     // own files need the owner bits taken away.
     const bool root = ::geteuid() == 0;
     ::chmod(folder.path().c_str(), 0755);
     ::chmod((folder / "secret.txt").c_str(), root ? 0600 : 0000);
     ::chmod((folder / "locked.txt").c_str(), root ? 0644 : 0000);
-    const ChildRun child = run_in_child([&] {
-        if (!drop_to_nobody()) {
-            return false;
-        }
-        start_test_run("abc", "x", EditMode::Replace, true);
-        rewrite_named(folder, "secret.txt");
-        rewrite_named(folder, "locked.txt");
-        return true;
-    });
+    const ChildRun child = rewrite_as_nobody(folder, {"secret.txt", "locked.txt"});
     if (!child.ran) {
         GTEST_SKIP() << "cannot drop privileges here";
     }
     expect_child_counts(child, 2, 0, 2);
-    EXPECT_EQ(read_bytes(folder / "secret.txt"), "abc");
-    EXPECT_EQ(read_bytes(folder / "locked.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "secret.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "locked.txt"), "abc");
 }
 
 // Root's file that 'nobody' may write but cannot replace faithfully, in a
@@ -64,25 +71,18 @@ TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfu
         SCOPED_TRACE(each.shows);
         TempFolder folder;
         const auto file = folder / "shared.txt";
-        write_bytes(file, "abc abc");
+        write_file(file, "abc abc");
         ::chmod(folder.path().c_str(), each.folder_mode);
         ::chmod(file.c_str(), 0666);
         ASSERT_EQ(::chown(folder.path().c_str(), each.owner, each.owner), 0);
         ASSERT_EQ(::chown(file.c_str(), each.owner, each.owner), 0);
         const struct stat old_status = status_of(file);
-        const ChildRun child = run_in_child([&] {
-            if (!drop_to_nobody()) {
-                return false;
-            }
-            start_test_run("abc", "x", EditMode::Replace, true);
-            rewrite_named(folder, "shared.txt");
-            return true;
-        });
+        const ChildRun child = rewrite_as_nobody(folder, {"shared.txt"});
         if (!child.ran) {
             GTEST_SKIP() << "cannot drop privileges here";
         }
         expect_child_counts(child, 1, 1, 0);
-        EXPECT_EQ(read_bytes(file), "x x");
+        EXPECT_EQ(read_file(file), "x x");
         const struct stat new_status = status_of(file);
         EXPECT_EQ(same_inode(new_status, old_status), !each.replaced);
         EXPECT_EQ(new_status.st_uid, each.owner);

@@ -9,6 +9,7 @@
 #include "platform/file_access.h"
 #include "platform/path_exists.h"
 #include "temporary_folder_windows.h"
+#include "tests/test_files.h"
 
 namespace {
 

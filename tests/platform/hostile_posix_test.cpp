@@ -65,8 +65,8 @@ TEST_F(hostile, a_file_changed_between_read_and_replace_is_left_as_it_is_now) {
         SCOPED_TRACE(each.shows);
         TempFolder folder;
         TempFolder outside;
-        write_bytes(folder / "file.txt", "abc");
-        write_bytes(outside / "secret.txt", "secret");
+        write_file(folder / "file.txt", "abc");
+        write_file(outside / "secret.txt", "secret");
         ::chmod((outside / "secret.txt").c_str(), 0600);
         Names names;
         if (each.race != Race::Delete) {
@@ -83,14 +83,14 @@ TEST_F(hostile, a_file_changed_between_read_and_replace_is_left_as_it_is_now) {
 
         EXPECT_EQ(run_statistics.files_changed, 0u);
         EXPECT_EQ(run_statistics.io_errors, 1u);
-        EXPECT_EQ(read_bytes(outside / "secret.txt"), "secret");
+        EXPECT_EQ(read_file(outside / "secret.txt"), "secret");
         switch (each.race) {
             case Race::SwapForLink: EXPECT_TRUE(fs::is_symlink(folder / "file.txt")); break;
-            case Race::ResaveByRename: EXPECT_EQ(read_bytes(folder / "file.txt"), "theirs"); break;
+            case Race::ResaveByRename: EXPECT_EQ(read_file(folder / "file.txt"), "theirs"); break;
             case Race::Delete: EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "file.txt")));
         }
         if (each.hard_linked) {
-            EXPECT_EQ(read_bytes(folder / "other.txt"), "abc");
+            EXPECT_EQ(read_file(folder / "other.txt"), "abc");
         }
         EXPECT_EQ(names_in(folder.path()), names);
     }
@@ -114,7 +114,7 @@ TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name)
         SCOPED_TRACE(std::string(::strsignal(each.signal)) +
                      (each.hard_linked ? ", written in place" : ", replaced by rename"));
         TempFolder folder;
-        write_bytes(folder / "big.txt", before);
+        write_file(folder / "big.txt", before);
         Names names{"big.txt"};
         if (each.hard_linked) {
             fs::create_hard_link(folder / "big.txt", folder / "other.txt");
@@ -129,9 +129,9 @@ TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name)
         EXPECT_FALSE(child.ran);
         EXPECT_EQ(child.signal, each.signal);
         if (each.signal != SIGKILL) {
-            EXPECT_EQ(read_bytes(folder / "big.txt"), after);
+            EXPECT_EQ(read_file(folder / "big.txt"), after);
         } else if (!each.hard_linked) {
-            EXPECT_EQ(read_bytes(folder / "big.txt"), before);
+            EXPECT_EQ(read_file(folder / "big.txt"), before);
         }
         EXPECT_EQ(names_in(folder.path()), names);
     }
@@ -139,7 +139,7 @@ TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name)
 
 TEST_F(hostile, a_close_that_reports_a_failed_write_leaves_the_original) {
     TempFolder folder;
-    write_bytes(folder / "file.txt", "abc");
+    write_file(folder / "file.txt", "abc");
     const struct stat old_status = status_of(folder / "file.txt");
     fail_next_write_only_close();
     start_test_run("abc", "x", EditMode::Replace, true);
@@ -147,7 +147,7 @@ TEST_F(hostile, a_close_that_reports_a_failed_write_leaves_the_original) {
 
     EXPECT_EQ(run_statistics.io_errors, 1u);
     EXPECT_EQ(run_statistics.files_changed, 0u);
-    EXPECT_EQ(read_bytes(folder / "file.txt"), "abc");
+    EXPECT_EQ(read_file(folder / "file.txt"), "abc");
     EXPECT_TRUE(same_inode(status_of(folder / "file.txt"), old_status));
     EXPECT_EQ(names_in(folder.path()), (Names{"file.txt"}));
 }
@@ -156,7 +156,7 @@ TEST_F(hostile, a_close_that_reports_a_failed_write_leaves_the_original) {
 // the file is written in place and no temporary name is ever made.
 TEST_F(hostile, an_append_only_folder_is_written_in_place_without_a_temporary_name) {
     TempFolder folder;
-    write_bytes(folder / "file.txt", "abc");
+    write_file(folder / "file.txt", "abc");
     int flags = 0;
     if (!get_flags(folder.path(), flags) || !set_flags(folder.path(), flags | FS_APPEND_FL)) {
         GTEST_SKIP() << "cannot mark a folder append-only here (needs root on ext4 or tmpfs)";
@@ -168,14 +168,14 @@ TEST_F(hostile, an_append_only_folder_is_written_in_place_without_a_temporary_na
     set_flags(folder.path(), flags);
 
     EXPECT_EQ(run_statistics.files_changed, 1u);
-    EXPECT_EQ(read_bytes(folder / "file.txt"), "x");
+    EXPECT_EQ(read_file(folder / "file.txt"), "x");
     EXPECT_TRUE(same_inode(status_of(folder / "file.txt"), old_status));
     EXPECT_EQ(names, (Names{"file.txt"}));
 }
 
 TEST_F(hostile, the_replacement_keeps_the_inode_flags_a_user_set) {
     TempFolder folder;
-    write_bytes(folder / "file.txt", "abc");
+    write_file(folder / "file.txt", "abc");
     constexpr int kUserFlags = FS_NOATIME_FL | FS_NODUMP_FL;  // chattr +A +d
     int flags = 0;
     if (!get_flags(folder / "file.txt", flags) ||

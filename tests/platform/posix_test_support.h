@@ -8,10 +8,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <filesystem>
 #include <string>
-#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -85,14 +83,4 @@ inline bool same_inode(const struct stat& a, const struct stat& b) {
 
 inline bool identity_is(const FileIdentity& identity, const struct stat& info) {
     return identity.known && identity.device == info.st_dev && identity.inode == info.st_ino;
-}
-
-// Sorted names in a folder: shows that no temporary file was left behind.
-inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/rewrite.h"
+#include "tests/engine/engine_test_support.h"
 #include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 
@@ -20,25 +21,10 @@ protected:
     void TearDown() override { stop_failing_writes(); }
 
     // Replaces `search` by `replace` in the file, case-folded unless told.
-    void rewrite(const char* name, std::string search, std::string replace,
+    void rewrite(const char* name, const std::string& search, const std::string& replace,
                  bool case_sensitive = false) {
-        search_held = std::move(search);
-        replace_held = std::move(replace);
-        run_settings.search = search_held.data();
-        run_settings.search_length = static_cast<std::uint16_t>(search_held.size());
-        run_settings.replace = replace_held.data();
-        run_settings.replace_length = static_cast<std::uint16_t>(replace_held.size());
-        run_settings.mode = EditMode::Replace;
-        run_settings.case_sensitive = case_sensitive ? 1 : 0;
-        run_statistics = RunStatistics{};
-        OpenFolder opened;
-        OpenedFile file;
-        if (open_chosen_folder(folder.path().c_str(), opened) && open_file(opened, name, file)) {
-            rewrite_file(file);
-        } else {
-            count_file(FileOutcome::Failed);
-        }
-        close_folder(opened);
+        start_test_run(search, replace, EditMode::Replace, case_sensitive);
+        rewrite_named(folder.path(), name);
     }
 
     void expect_counts(std::uint32_t changed, std::uint32_t errors) const {
@@ -48,8 +34,6 @@ protected:
     }
 
     TemporaryFolder folder;
-    std::string search_held;
-    std::string replace_held;
 };
 
 TEST_F(rewrite_on_windows, counts_a_read_only_hidden_or_system_file_as_an_error_only_when_found) {

@@ -1,10 +1,11 @@
 #pragma once
 // A fresh folder under the system's temporary folder for one test, removed
-// with everything in it afterwards.
+// with everything in it afterwards by Windows' own calls, which first clear
+// the read-only attribute a test may have left (std::filesystem cannot
+// delete such a file there).
 #include <windows.h>
 
 #include <string>
-#include <vector>
 
 class TemporaryFolder {
 public:
@@ -19,9 +20,3 @@ public:
 private:
     std::string path_;
 };
-
-void write_file(const std::string& path, const std::string& content);
-// The whole content, or "<missing>" when the file cannot be opened.
-std::string read_file(const std::string& path);
-// The sorted names in `folder` (ending with a backslash), without '.' and '..'.
-std::vector<std::string> names_in(const std::string& folder);

@@ -4,11 +4,10 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "main_window_fixture.h"
+#include "tests/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -157,15 +156,6 @@ TEST_F(main_window_test, fields_and_option_buttons_show_their_background_colours
         // A corner pixel: inside the control, clear of the radio's circle and the text.
         EXPECT_EQ(win32gtk_test::screen_pixel(ui.main_window, r.left + 1, r.top + 1), c.colour) << c.name;
     }
-}
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
 }
 
 // The form as a user leaves it before pressing the button.
