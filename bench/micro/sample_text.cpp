@@ -5,6 +5,8 @@
 #include <iterator>
 #include <string_view>
 
+#include "bench/splitmix64.h"
+
 namespace {
 
 constexpr std::string_view kWords[] = {
@@ -13,13 +15,6 @@ constexpr std::string_view kWords[] = {
     "sand", "pipe", "spring", "stone", "river", "shore", "salt", "wind", "piper",
     "signal", "system", "sample", "second", "season", "marsh", "heron", "tide",
 };
-
-std::uint64_t next_random(std::uint64_t& state) {
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    return z ^ (z >> 31);
-}
 
 // Words of three scripts, none holding the letter ef that begins the needle.
 constexpr std::string_view kMixedWords[] = {
@@ -58,11 +53,11 @@ std::string planted_text(std::size_t bytes, std::size_t every, Word word, Needle
 std::string sample_text(std::size_t bytes, std::size_t every, bool mixed_case) {
     std::uint64_t state = 7;
     return planted_text(
-        bytes, every, [&] { return kWords[next_random(state) % std::size(kWords)]; },
+        bytes, every, [&] { return kWords[splitmix64(state) % std::size(kWords)]; },
         [&] {
             std::string needle = kNeedle;
             for (char& c : needle) {
-                if (mixed_case && (next_random(state) & 1) != 0) c = static_cast<char>(c - 'a' + 'A');
+                if (mixed_case && (splitmix64(state) & 1) != 0) c = static_cast<char>(c - 'a' + 'A');
             }
             return needle;
         });
@@ -72,6 +67,6 @@ std::string sample_mixed_text(std::size_t bytes, std::size_t every) {
     std::uint64_t state = 7;
     std::size_t planted = 0;
     return planted_text(
-        bytes, every, [&] { return kMixedWords[next_random(state) % std::size(kMixedWords)]; },
+        bytes, every, [&] { return kMixedWords[splitmix64(state) % std::size(kMixedWords)]; },
         [&] { return kMixedNeedles[planted++ % std::size(kMixedNeedles)]; });
 }

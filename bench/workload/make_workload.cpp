@@ -24,17 +24,13 @@
 
 #include <sys/stat.h>
 
+#include "bench/splitmix64.h"
+
 namespace {
 
-// splitmix64: tiny, and its output is fixed by the seed alone.
 struct Random {
     std::uint64_t state;
-    std::uint64_t next() {
-        std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-        return z ^ (z >> 31);
-    }
+    std::uint64_t next() { return splitmix64(state); }
     // A value in [low, high].
     std::size_t between(std::size_t low, std::size_t high) {
         return low + static_cast<std::size_t>(next() % (high - low + 1));
