@@ -123,8 +123,6 @@ protected:
         server_ = start_x_server();
         ASSERT_FALSE(server_.display.empty()) << "Xvfb did not start";
         ::setenv("DISPLAY", server_.display.c_str(), 1);
-        folder_ = fs::temp_directory_path() / ("tessaline-e2e-" + std::to_string(::getpid()));
-        fs::remove_all(folder_);
     }
     void TearDown() override {
         if (program_ > 0 && wait_for_exit(program_, std::chrono::seconds(0)) == -1) {
@@ -133,7 +131,6 @@ protected:
         }
         ::kill(server_.pid, SIGTERM);
         ::waitpid(server_.pid, nullptr, 0);
-        fs::remove_all(folder_);
     }
 
     void click_client(int x, int y) {
@@ -155,7 +152,7 @@ protected:
         return window;
     }
     void fill_form(const std::string& mask, const std::string& search, const std::string& replace) {
-        type_into_field(20, 57, folder_.string());
+        type_into_field(20, 57, folder_.path().string());
         type_into_field(620, 57, mask);
         type_into_field(40, 150, search);
         type_into_field(40, 350, replace);
@@ -170,7 +167,7 @@ protected:
     XServer server_;
     pid_t program_ = -1;
     Origin origin_;
-    fs::path folder_;
+    TempFolder folder_;
 };
 
 TEST_F(end_to_end, typed_form_runs_reports_and_closes) {

@@ -1,11 +1,10 @@
 // The browse button's folder dialog: it opens on the typed folder, shows each
 // highlighted folder's path, fills PathEdit on confirmation and leaves it
 // alone on cancel.
-#include <unistd.h>
-
 #include <filesystem>
 
 #include "main_window_fixture.h"
+#include "tests/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -19,19 +18,18 @@ class folder_picker : public main_window_test {
 protected:
     void SetUp() override {
         main_window_test::SetUp();
+        fs::create_directories(temp_ / "first");
+        fs::create_directories(temp_ / "second");
         // Canonical, so the paths the chooser reports compare equal.
-        const fs::path base = fs::temp_directory_path() / ("tessaline-picker-" + std::to_string(::getpid()));
-        fs::create_directories(base / "first");
-        fs::create_directories(base / "second");
-        folder_ = fs::canonical(base);
+        folder_ = fs::canonical(temp_.path());
     }
-    void TearDown() override { fs::remove_all(folder_); }
 
     void press_browse() {
         ::SendMessageA(window_state.BrowseButton, BM_CLICK, 0, 0);
         win32gtk_test::run_pending();
     }
 
+    TempFolder temp_;
     fs::path folder_;
 };
 

@@ -1,15 +1,10 @@
 // The main window's controls and messages: positions, the radio buttons kept
 // exclusive, the drag strip, control colours, and a run from the form ending
 // in the report or an error box.
-#include <unistd.h>
-
-#include <filesystem>
 #include <vector>
 
 #include "main_window_fixture.h"
 #include "tests/test_files.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -169,14 +164,11 @@ class form_run : public main_window_test {
 protected:
     void SetUp() override {
         main_window_test::SetUp();
-        folder_ = fs::temp_directory_path() / ("tessaline-ui-" + std::to_string(::getpid()));
-        fs::create_directories(folder_);
         win32gtk_test::clear_message_boxes();
         win32gtk_test::answer_message_boxes(IDOK);
     }
     void TearDown() override {
         win32gtk_test::stop_answering_message_boxes();
-        fs::remove_all(folder_);
     }
 
     // Fills the controls, presses the button and returns the one box it showed.
@@ -197,7 +189,7 @@ protected:
                                                        : win32gtk_test::message_boxes().front();
     }
 
-    fs::path folder_;
+    TempFolder folder_;
 };
 
 TEST_F(form_run, a_run_rewrites_the_files_and_shows_the_report) {
@@ -219,7 +211,7 @@ TEST_F(form_run, a_run_rewrites_the_files_and_shows_the_report) {
     for (const auto& c : cases) {
         write_file(folder_ / "one.txt", c.before);
         write_file(folder_ / "other.md", c.before);
-        const auto box = press({folder_.string(), "*.txt", c.search, c.replace, c.mode, c.case_sensitive});
+        const auto box = press({folder_.path().string(), "*.txt", c.search, c.replace, c.mode, c.case_sensitive});
         EXPECT_EQ(box.owner, ui.main_window) << c.what;
         EXPECT_EQ(box.caption, "OPERATION COMPLETED") << c.what;
         EXPECT_EQ(box.icon, "information") << c.what;
@@ -231,7 +223,7 @@ TEST_F(form_run, a_run_rewrites_the_files_and_shows_the_report) {
 
 TEST_F(form_run, an_invalid_form_shows_the_first_failing_check_in_an_error_box) {
     const WindowState& ui = window_state;
-    const std::string folder = folder_.string();
+    const std::string folder = folder_.path().string();
     const struct {
         Form form;
         const char* text;
@@ -254,7 +246,7 @@ TEST_F(form_run, an_invalid_form_shows_the_first_failing_check_in_an_error_box) 
 // path would name folder_ and the mask would take one.txt.
 TEST_F(form_run, a_path_or_mask_longer_than_259_bytes_is_refused_and_nothing_is_edited) {
     const WindowState& ui = window_state;
-    std::string folder_in_259 = folder_.string();
+    std::string folder_in_259 = folder_.path().string();
     while (folder_in_259.size() + 2 <= 259) folder_in_259 += "/.";
     folder_in_259.resize(259, '/');
     const std::string mask_in_259 = "*.txt" + std::string(254, '?');
@@ -263,7 +255,7 @@ TEST_F(form_run, a_path_or_mask_longer_than_259_bytes_is_refused_and_nothing_is_
         const char* text;
     } cases[] = {
         {{folder_in_259 + "/elsewhere", "*.txt", "a", "b", ui.ReplaceRadio, false}, "Path not found!"},
-        {{folder_.string(), mask_in_259 + "z", "a", "b", ui.ReplaceRadio, false}, "MASK is too long!"},
+        {{folder_.path().string(), mask_in_259 + "z", "a", "b", ui.ReplaceRadio, false}, "MASK is too long!"},
     };
     for (const auto& c : cases) {
         write_file(folder_ / "one.txt", "a");

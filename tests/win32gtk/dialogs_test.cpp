@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "test_window.h"
+#include "tests/test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -53,13 +53,11 @@ TEST_F(dialogs, posted_messages_arrive_while_a_message_box_is_open) {
 
 struct FolderTree {
     FolderTree() {
-        base = fs::temp_directory_path() / ("win32gtk_chooser_" + std::to_string(::getpid()));
         fs::create_directories(base / "first");
         fs::create_directories(base / "second");
     }
-    ~FolderTree() { fs::remove_all(base); }
     std::string path(const char* name) const { return (base / name).string(); }
-    fs::path base;
+    TempFolder base;
 };
 
 std::string initial_path;
