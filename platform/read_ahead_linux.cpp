@@ -1,0 +1,112 @@
+// Reading ahead of the walk from its one thread: the next files it will open
+// are opened now and the kernel is asked to read them (POSIX_FADV_WILLNEED),
+// so a cold disk has many reads to work on instead of one at a time. The
+// descriptors are kept for the read itself: closing after the hint and
+// opening again made warm runs half as slow again.
+#include <fcntl.h>
+
+#include <algorithm>
+#include <deque>
+
+#include "platform/file_access.h"
+#include "platform/open_now_linux.h"
+
+namespace {
+
+// Enough files to keep a disk busy, and a cap in bytes so that a folder of
+// large files does not push out of the page cache what is still to be read.
+constexpr std::size_t kDefaultDepth = 32;
+constexpr std::uint64_t kMostBytesInFlight = std::uint64_t{8} << 20;
+
+struct OpenedAhead {
+    OpenedFile file;
+    std::uint64_t hinted = 0;  // bytes the kernel was asked to read
+};
+
+// The files the walk opens next in one folder; the run has one walk.
+struct ExpectedFiles {
+    OpenFolder folder;  // the walk's own descriptor, not owned here
+    std::vector<std::string> names;
+    std::size_t next = 0;              // names[next] is the next to be opened
+    std::deque<OpenedAhead> ahead;     // names[next], names[next + 1], ... already open
+    std::uint64_t bytes_in_flight = 0;
+    bool stalled = false;              // the name after those open could not be opened
+};
+
+std::size_t read_ahead_depth = kDefaultDepth;
+ExpectedFiles expected;
+
+bool is_expected_next(const OpenFolder& folder, const char* name) {
+    return expected.next < expected.names.size() && folder.handle == expected.folder.handle &&
+           same_file(folder.identity, expected.folder.identity) &&
+           expected.names[expected.next] == name;
+}
+
+bool has_room_ahead() {
+    return !expected.stalled && expected.ahead.size() < read_ahead_depth &&
+           expected.bytes_in_flight < kMostBytesInFlight &&
+           expected.next + expected.ahead.size() < expected.names.size();
+}
+
+// A file that cannot be opened ahead (out of descriptors, say) stops the
+// read-ahead until its turn, when it is opened with nothing else held.
+void open_more_ahead() {
+    while (has_room_ahead()) {
+        OpenedAhead one;
+        const std::string& name = expected.names[expected.next + expected.ahead.size()];
+        if (!open_file_now(expected.folder, name.c_str(), one.file)) {
+            expected.stalled = true;
+            return;
+        }
+        one.hinted = std::min(one.file.as_opened.size, kMostBytesInFlight - expected.bytes_in_flight);
+        if (one.hinted > 0) {
+            ::posix_fadvise(static_cast<int>(one.file.handle), 0, static_cast<off_t>(one.hinted),
+                            POSIX_FADV_WILLNEED);
+        }
+        expected.bytes_in_flight += one.hinted;
+        expected.ahead.push_back(std::move(one));
+    }
+}
+
+OpenedFile take_first_ahead() {
+    OpenedFile file = std::move(expected.ahead.front().file);
+    expected.bytes_in_flight -= expected.ahead.front().hinted;
+    expected.ahead.pop_front();
+    return file;
+}
+
+}  // namespace
+
+bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
+    if (!is_expected_next(folder, name)) {
+        return open_file_now(folder, name, file);
+    }
+    open_more_ahead();
+    ++expected.next;
+    if (!expected.ahead.empty()) {
+        file = take_first_ahead();
+        return true;
+    }
+    expected.stalled = false;
+    return open_file_now(folder, name, file);
+}
+
+void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
+    forget_expected_files();
+    if (read_ahead_depth > 0) {
+        expected.folder = folder;
+        expected.names = std::move(names);
+    }
+}
+
+void forget_expected_files() {
+    for (OpenedAhead& one : expected.ahead) {
+        close_file(one.file);
+    }
+    expected = ExpectedFiles{};
+}
+
+void set_read_ahead_depth(std::size_t files) {
+    forget_expected_files();
+    read_ahead_depth = files;
+}
