@@ -4,6 +4,7 @@
 // descriptors are kept for the read itself: closing after the hint and
 // opening again made warm runs half as slow again.
 #include <fcntl.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <deque>
@@ -18,6 +19,11 @@ namespace {
 constexpr std::size_t kDefaultDepth = 32;
 constexpr std::uint64_t kMostBytesInFlight = std::uint64_t{8} << 20;
 
+// Descriptors left free for replacing the file at hand (a temporary, a
+// descriptor for writing in place, a link's folders): the read-ahead never
+// takes a descriptor the run needs.
+constexpr std::uint64_t kDescriptorsLeftFree = 16;
+
 struct OpenedAhead {
     OpenedFile file;
     std::uint64_t hinted = 0;  // bytes the kernel was asked to read
@@ -31,6 +37,7 @@ struct ExpectedFiles {
     std::deque<OpenedAhead> ahead;     // names[next], names[next + 1], ... already open
     std::uint64_t bytes_in_flight = 0;
     bool stalled = false;              // the name after those open could not be opened
+    std::uint64_t descriptor_ceiling = 0;  // none at or above it is kept ahead
 };
 
 std::size_t read_ahead_depth = kDefaultDepth;
@@ -48,13 +55,34 @@ bool has_room_ahead() {
            expected.next + expected.ahead.size() < expected.names.size();
 }
 
-// A file that cannot be opened ahead (out of descriptors, say) stops the
-// read-ahead until its turn, when it is opened with nothing else held.
+// Descriptors are numbered from the lowest free one, so a descriptor near
+// the process's limit means few are left.
+std::uint64_t descriptor_ceiling() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur <= kDescriptorsLeftFree) {
+        return 0;
+    }
+    return limit.rlim_cur - kDescriptorsLeftFree;
+}
+
+bool opened_ahead(const std::string& name, OpenedFile& file) {
+    if (!open_file_now(expected.folder, name.c_str(), file)) {
+        return false;
+    }
+    if (static_cast<std::uint64_t>(file.handle) >= expected.descriptor_ceiling) {
+        close_file(file);
+        return false;
+    }
+    return true;
+}
+
+// A file that cannot be opened ahead (the descriptors running short, say)
+// stops the read-ahead until its turn, when it is opened with nothing else
+// held.
 void open_more_ahead() {
     while (has_room_ahead()) {
         OpenedAhead one;
-        const std::string& name = expected.names[expected.next + expected.ahead.size()];
-        if (!open_file_now(expected.folder, name.c_str(), one.file)) {
+        if (!opened_ahead(expected.names[expected.next + expected.ahead.size()], one.file)) {
             expected.stalled = true;
             return;
         }
@@ -96,6 +124,7 @@ void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
     if (read_ahead_depth > 0) {
         expected.folder = folder;
         expected.names = std::move(names);
+        expected.descriptor_ceiling = descriptor_ceiling();
     }
 }
 
