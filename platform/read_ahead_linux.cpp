@@ -5,6 +5,9 @@
 // opening again made warm runs half as slow again.
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/uio.h>
+
+#include <cerrno>
 
 #include <algorithm>
 #include <deque>
@@ -40,8 +43,53 @@ struct ExpectedFiles {
     std::uint64_t descriptor_ceiling = 0;  // none at or above it is kept ahead
 };
 
+// On a tree already in the page cache a hint is a system call for nothing,
+// so every 16th file is asked, before any hint, whether its start is in the
+// cache: after four such files in a row nothing is opened ahead, until a file
+// is found that is not.
+constexpr std::uint32_t kProbeEvery = 16;
+constexpr std::uint32_t kCachedProbesForWarm = 4;
+
+struct CacheGuess {
+    bool warm = false;
+    std::uint32_t files_to_next_probe = 0;
+    std::uint32_t cached_in_a_row = 0;
+};
+
 std::size_t read_ahead_depth = kDefaultDepth;
 ExpectedFiles expected;
+CacheGuess cache;
+
+bool probe_due() {
+    if (cache.files_to_next_probe > 0) {
+        --cache.files_to_next_probe;
+        return false;
+    }
+    cache.files_to_next_probe = kProbeEvery - 1;
+    return true;
+}
+
+// One byte read without waiting for the disk, where the file is not moved
+// on: it comes back only from the cache. An empty file, or a file system
+// that cannot read without waiting, tells nothing.
+void probe_cache(int fd) {
+    unsigned char byte;
+    iovec into{&byte, 1};
+    const ssize_t got = ::preadv2(fd, &into, 1, 0, RWF_NOWAIT);
+    if (got == 1) {
+        ++cache.cached_in_a_row;
+        cache.warm = cache.warm || cache.cached_in_a_row >= kCachedProbesForWarm;
+    } else if (got < 0 && errno == EAGAIN) {
+        cache.cached_in_a_row = 0;
+        cache.warm = false;
+    }
+}
+
+void probe_cache_when_due(const OpenedFile& file) {
+    if (probe_due()) {
+        probe_cache(static_cast<int>(file.handle));
+    }
+}
 
 bool is_expected_next(const OpenFolder& folder, const char* name) {
     return expected.next < expected.names.size() && folder.handle == expected.folder.handle &&
@@ -50,7 +98,7 @@ bool is_expected_next(const OpenFolder& folder, const char* name) {
 }
 
 bool has_room_ahead() {
-    return !expected.stalled && expected.ahead.size() < read_ahead_depth &&
+    return !cache.warm && !expected.stalled && expected.ahead.size() < read_ahead_depth &&
            expected.bytes_in_flight < kMostBytesInFlight &&
            expected.next + expected.ahead.size() < expected.names.size();
 }
@@ -86,6 +134,7 @@ void open_more_ahead() {
             expected.stalled = true;
             return;
         }
+        probe_cache_when_due(one.file);
         one.hinted = std::min(one.file.as_opened.size, kMostBytesInFlight - expected.bytes_in_flight);
         if (one.hinted > 0) {
             ::posix_fadvise(static_cast<int>(one.file.handle), 0, static_cast<off_t>(one.hinted),
@@ -103,6 +152,13 @@ OpenedFile take_first_ahead() {
     return file;
 }
 
+void drop_expected_files() {
+    for (OpenedAhead& one : expected.ahead) {
+        close_file(one.file);
+    }
+    expected = ExpectedFiles{};
+}
+
 }  // namespace
 
 bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
@@ -116,11 +172,15 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
         return true;
     }
     expected.stalled = false;
-    return open_file_now(folder, name, file);
+    if (!open_file_now(folder, name, file)) {
+        return false;
+    }
+    probe_cache_when_due(file);
+    return true;
 }
 
 void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
-    forget_expected_files();
+    drop_expected_files();
     if (read_ahead_depth > 0) {
         expected.folder = folder;
         expected.names = std::move(names);
@@ -128,11 +188,10 @@ void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
     }
 }
 
+// Each walk starts by asking the cache afresh.
 void forget_expected_files() {
-    for (OpenedAhead& one : expected.ahead) {
-        close_file(one.file);
-    }
-    expected = ExpectedFiles{};
+    drop_expected_files();
+    cache = CacheGuess{};
 }
 
 void set_read_ahead_depth(std::size_t files) {

@@ -7,9 +7,11 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <string>
+#include <vector>
 
 #include "batch/run.h"
 #include "form.h"
@@ -34,6 +36,34 @@ void save_as_another_program(const fs::path& path) {
     const fs::path saved = path.string() + ".saving";
     std::ofstream(saved, std::ios::binary) << "abc, saved by another program";
     fs::rename(saved, path);
+}
+
+bool starts_in_page_cache(const fs::path& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    unsigned char byte;
+    iovec into{&byte, 1};
+    const bool cached = fd >= 0 && ::preadv2(fd, &into, 1, 0, RWF_NOWAIT) == 1;
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return cached;
+}
+
+// Written back first: only clean pages leave the cache when asked to.
+bool put_out_of_page_cache(const fs::path& root, const std::vector<fs::path>& files) {
+    const int root_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (root_fd < 0 || ::syncfs(root_fd) != 0) {
+        return false;
+    }
+    ::close(root_fd);
+    for (const fs::path& path : files) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            ::close(fd);
+        }
+    }
+    return !starts_in_page_cache(files.back());
 }
 
 class read_ahead_posix : public ::testing::Test {
@@ -92,16 +122,22 @@ TEST_F(read_ahead_posix, a_file_replaced_after_it_was_opened_ahead_is_left_as_sa
     }
 }
 
-// Read-ahead holds at most its depth of files open and stops when the
-// descriptors run out, so a deep tree of full folders is walked within the
-// same limit as without it.
+// Read-ahead holds at most its depth of files open and stops short of the
+// descriptor limit, so a deep tree of full folders is walked within the same
+// limit as without it. The tree is put out of the page cache first, as
+// nothing is read ahead of a tree found there.
 TEST_F(read_ahead_posix, walks_a_deep_tree_of_full_folders_within_the_descriptor_limit) {
     std::string level;
+    std::vector<fs::path> files;
     for (int depth = 0; depth < 100; ++depth) {
         level += "d/";
         for (int k = 0; k < 40; ++k) {
             tree.write(level + "f" + std::to_string(k) + ".txt", "abc");
+            files.push_back(tree.at(level + "f" + std::to_string(k) + ".txt"));
         }
+    }
+    if (!put_out_of_page_cache(tree.root, files)) {
+        GTEST_SKIP() << "the page cache cannot be emptied here (a file system in memory)";
     }
     const ChildRun child = run_in_child([&] {
         const rlimit limit{64, 64};
