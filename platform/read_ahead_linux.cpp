@@ -4,8 +4,10 @@
 // descriptors are kept for the read itself: closing after the hint and
 // opening again made warm runs half as slow again.
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/resource.h>
 #include <sys/uio.h>
+#include <sys/vfs.h>
 
 #include <cerrno>
 
@@ -152,11 +154,23 @@ OpenedFile take_first_ahead() {
     return file;
 }
 
+// A file system in memory has nothing to read ahead, and cannot be asked
+// whether a file is in the cache.
+bool is_in_memory(const OpenFolder& folder) {
+    struct statfs system;
+    return ::fstatfs(static_cast<int>(folder.handle), &system) == 0 &&
+           (system.f_type == TMPFS_MAGIC || system.f_type == RAMFS_MAGIC);
+}
+
 void drop_expected_files() {
     for (OpenedAhead& one : expected.ahead) {
         close_file(one.file);
     }
-    expected = ExpectedFiles{};
+    expected.ahead.clear();
+    expected.names.clear();
+    expected.next = 0;
+    expected.bytes_in_flight = 0;
+    expected.stalled = false;
 }
 
 }  // namespace
@@ -181,7 +195,7 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
 
 void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
     drop_expected_files();
-    if (read_ahead_depth > 0) {
+    if (read_ahead_depth > 0 && !is_in_memory(folder)) {
         expected.folder = folder;
         expected.names = std::move(names);
         expected.descriptor_ceiling = descriptor_ceiling();
