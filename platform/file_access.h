@@ -41,7 +41,7 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
 // exactly as it was opened then, and opens it at its turn when it could not
 // be opened ahead. A file changed or replaced after it was opened ahead is
 // caught when it is replaced, like any other. On a tree found in the page
-// cache nothing is opened ahead. The next call, or forget_expected_files at
+// cache, or on a file system in memory, nothing is opened ahead. The next call, or forget_expected_files at
 // the end of a walk, closes what was opened ahead and not handed over.
 void expect_files(const OpenFolder& folder, std::vector<std::string> names);
 void forget_expected_files();
