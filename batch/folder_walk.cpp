@@ -100,15 +100,36 @@ bool reopen_deepest(WalkContext& walk) {
 
 bool walk_listed_folder(WalkContext& walk);
 
+// A temporary left by a run that was killed is ours, not the user's.
+bool takes_part(const WalkContext& walk, const ListingRecord& entry) {
+    return !is_temporary_name(entry.name.c_str()) && match_mask(entry.name.c_str(), walk.mask) == 1;
+}
+
+bool fits_in_folder(const WalkContext& walk, const ListingRecord& entry) {
+    return fits(walk.levels.back().folder.path.size() + entry.name.size());
+}
+
+// Tells the platform which files this folder opens before the walk enters
+// its next sub-folder, so that it may read them ahead.
+void expect_files_from(const WalkContext& walk, const std::vector<ListingRecord>& entries,
+                       std::size_t first) {
+    std::vector<std::string> names;
+    for (std::size_t at = first; at < entries.size() && entries[at].kind != EntryKind::Folder; ++at) {
+        if (entries[at].kind == EntryKind::File && takes_part(walk, entries[at]) &&
+            fits_in_folder(walk, entries[at])) {
+            names.push_back(entries[at].name);
+        }
+    }
+    expect_files(walk.levels.back().folder, std::move(names));
+}
+
 void handle_file(WalkContext& walk, const ListingRecord& entry) {
-    // A temporary left by a run that was killed is ours, not the user's.
-    if (is_temporary_name(entry.name.c_str()) || match_mask(entry.name.c_str(), walk.mask) != 1) {
+    if (!takes_part(walk, entry)) {
         return;
     }
     const OpenFolder& here = walk.levels.back().folder;
     OpenedFile file;
-    if (!fits(here.path.size() + entry.name.size()) ||
-        !open_file(here, entry.name.c_str(), file)) {
+    if (!fits_in_folder(walk, entry) || !open_file(here, entry.name.c_str(), file)) {
         count_file(FileOutcome::Failed);
         return;
     }
@@ -156,13 +177,19 @@ bool walk_listed_folder(WalkContext& walk) {
     if (!list_folder(walk.levels.back().folder, entries)) {
         return false;
     }
-    for (const ListingRecord& entry : entries) {
+    for (std::size_t at = 0; at < entries.size(); ++at) {
         // Back from a sub-folder that gave up this folder's descriptor. If it
         // cannot be had again, the rest of the folder is lost: one io_error.
         if (!is_open(walk.levels.back().folder) && !reopen_deepest(walk)) {
             ++run_statistics.io_errors;
             return true;
         }
+        // Files are expected up to the next sub-folder only, so that none is
+        // held open ahead while a sub-folder's tree is walked.
+        if (at == 0 || entries[at - 1].kind == EntryKind::Folder) {
+            expect_files_from(walk, entries, at);
+        }
+        const ListingRecord& entry = entries[at];
         switch (entry.kind) {
             case EntryKind::File: handle_file(walk, entry); break;
             case EntryKind::Folder: handle_folder(walk, entry); break;
@@ -186,6 +213,7 @@ void walk_folder(const char* folder, const char* mask) {
         remember(visited.folders, chosen.identity);
         walk.levels.push_back({chosen, std::string()});
         walk_listed_folder(walk);
+        forget_expected_files();
         close_folder(walk.levels.front().folder);
     }
     visited.folders.clear();

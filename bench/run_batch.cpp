@@ -2,15 +2,15 @@
 // would show: the caption line, then the text.
 //   run_batch --path P --mask M --search-file F [--replace-file G]
 //             [--mode replace|before|after] [--case] [--no-read-ahead]
-// --no-read-ahead is the switch that will turn off reading the next files
-// ahead, so that a cold run can be compared with and without it; nothing
-// reads ahead yet, so for now it changes nothing.
+// --no-read-ahead turns off opening and reading the next files ahead of the
+// walk, so that a cold run can be compared with and without it.
 // Exits 0 after a report, 1 after a validation error, 2 on bad arguments.
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "batch/run.h"
+#include "platform/file_access.h"
 
 namespace {
 
@@ -104,7 +104,9 @@ int main(int argc, char** argv) {
     const FormValues form{arguments.path,   arguments.mask,   search.c_str(),
                           search.size(),    replace.c_str(),  replace.size(),
                           mode == "replace", mode == "before", arguments.case_sensitive};
-    // FIXME: hand arguments.read_ahead to the platform's read-ahead once it exists.
+    if (!arguments.read_ahead) {
+        set_read_ahead_depth(0);
+    }
     const RunOutcome outcome = start_run(form);
     std::printf("%s\n%s\n", outcome_caption(outcome), outcome.text.c_str());
     release_run_settings();

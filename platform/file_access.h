@@ -2,7 +2,9 @@
 // Opening a file, reading it whole and replacing its content without risking
 // it, as three steps: a file can be opened well before it is read.
 #include <cstdint>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "platform/folder_listing.h"
 
@@ -30,6 +32,25 @@ struct OpenedFile {
 // for anything but a regular file (never blocks on a FIFO) and for a refused
 // link.
 bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
+
+// The walk names the files of `folder` it opens next, in that order, before
+// it opens anything else. Where the system has read-ahead, the first of them
+// are opened ahead of their turn and the system is asked to read them, so
+// that a cold disk works on several at once (at most the read-ahead depth of
+// files and 8 MB of content in flight). open_file hands each over at its turn
+// as it was opened, unless its name no longer leads to it as opened then
+// (saved anew or written to meanwhile): such a file is opened again, so it is
+// taken as it is at its turn, as without read-ahead. A file that could not be
+// opened ahead is opened at its turn. On a tree found in the page cache, or on
+// a file system in memory, nothing is opened ahead. The next call, or
+// forget_expected_files at the end of a walk, closes what was opened ahead
+// and not handed over.
+void expect_files(const OpenFolder& folder, std::vector<std::string> names);
+void forget_expected_files();
+
+// How many files may be opened ahead: 32 unless set; 0 turns read-ahead off,
+// to compare a run with and without it.
+void set_read_ahead_depth(std::size_t files);
 
 // Reads the opened file to its end, whatever size it had when it was listed
 // or opened. Fails, holding nothing, at 4 GiB or when memory runs out.

@@ -15,6 +15,7 @@
 #include "platform/file_attributes_linux.h"
 #include "platform/link_rule_linux.h"
 #include "platform/name_check_linux.h"
+#include "platform/open_now_linux.h"
 #include "platform/read_block.h"
 #include "platform/stat_linux.h"
 #include "platform/temporary_name.h"
@@ -311,23 +312,24 @@ std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t ro
 
 // Memory the process has never touched is slow to fault in a page at a time;
 // a block of several megabytes asks for huge pages, where the system has them
-// on request, so reading a large file into it faults in 2 MiB at a time. Only
-// the whole huge pages inside the block are advised, and a refusal changes
-// nothing.
+// on request, so reading a large file into it faults in 2 MiB at a time. The
+// advice covers the block's whole mapping, rounded out to page boundaries:
+// advice on only the whole huge pages inside it would split the mapping in
+// three, and a mapping in pieces cannot be grown in place by mremap, so
+// realloc would copy the whole block when a lengthening edit grows it. A
+// refusal changes nothing.
 void advise_read_block(unsigned char* block, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{2} << 20;
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
     if (size < 2 * kHugePage) {
         return;
     }
-    const auto begin = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (begin + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (begin + size) & ~(kHugePage - 1);
-    if (last > first) {
-        ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-    }
+    const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto begin = reinterpret_cast<std::uintptr_t>(block) & ~(page - 1);
+    const std::uintptr_t end = (reinterpret_cast<std::uintptr_t>(block) + size + page - 1) & ~(page - 1);
+    ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
 }
 
-bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
+bool open_file_now(const OpenFolder& folder, const char* name, OpenedFile& file) {
     file = OpenedFile{};
     const int folder_fd = static_cast<int>(folder.handle);
     int fd = open_for_reading(folder_fd, name);

@@ -1,0 +1,9 @@
+// Windows opens each file at its turn: read-ahead has been built and measured
+// for Linux only.
+#include "platform/file_access.h"
+
+void expect_files(const OpenFolder&, std::vector<std::string>) {}
+
+void forget_expected_files() {}
+
+void set_read_ahead_depth(std::size_t) {}
