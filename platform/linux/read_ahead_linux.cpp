@@ -15,8 +15,8 @@
 #include <deque>
 
 #include "platform/file_access.h"
-#include "platform/open_now_linux.h"
-#include "platform/stat_linux.h"
+#include "platform/linux/open_now_linux.h"
+#include "platform/linux/stat_linux.h"
 
 namespace {
 

@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/file_attributes_linux.h"
-#include "platform/link_rule_linux.h"
-#include "platform/name_check_linux.h"
-#include "platform/open_now_linux.h"
+#include "platform/linux/file_attributes_linux.h"
+#include "platform/linux/link_rule_linux.h"
+#include "platform/linux/name_check_linux.h"
+#include "platform/linux/open_now_linux.h"
 #include "platform/read_block.h"
-#include "platform/stat_linux.h"
+#include "platform/linux/stat_linux.h"
 #include "platform/temporary_name.h"
 
 namespace {

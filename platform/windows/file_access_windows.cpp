@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_identity_windows.h"
+#include "platform/windows/file_identity_windows.h"
 #include "platform/read_block.h"
 #include "platform/temporary_name.h"
-#include "platform/write_some_windows.h"
+#include "platform/windows/write_some_windows.h"
 
 namespace {
 
