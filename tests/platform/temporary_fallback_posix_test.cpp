@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_listing.h"
+#include "platform/temporary_name.h"
 #include "posix_test_support.h"
 #include "temporary_fallback_seams_posix.h"
 #include "tests/engine/engine_test_support.h"
