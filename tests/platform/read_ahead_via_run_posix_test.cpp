@@ -15,8 +15,8 @@
 
 #include "batch/run.h"
 #include "tests/batch/form.h"
-#include "tests/temp_tree.h"
 #include "tests/posix_test_support.h"
+#include "tests/temp_tree.h"
 
 namespace {
 

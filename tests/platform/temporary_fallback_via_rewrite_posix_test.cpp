@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/temporary_name.h"
-#include "tests/posix_test_support.h"
 #include "temporary_fallback_seams_posix.h"
 #include "tests/engine_test_support.h"
+#include "tests/posix_test_support.h"
 
 namespace {
 
