@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/run.h"
+#include "platform/temporary_name.h"
 
 namespace {
 

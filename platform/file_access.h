@@ -1,6 +1,16 @@
 #pragma once
-// Opening a file, reading it whole and replacing its content without risking
-// it, as three steps: a file can be opened well before it is read.
+// The operating system as engine and batch see it, one header per seam, one
+// source per system for each (platform/linux/, platform/windows/):
+//   platform/file_access.h     files opened, read ahead, read whole, replaced
+//   platform/folder_listing.h  folders opened once, their entries listed
+//   platform/fold_character.h  where a character ends and what it folds to
+//   platform/path_exists.h     whether a path names anything
+//   platform/paths.h           the longest path and the separator
+//   platform/read_block.h      the read loop both systems share
+//   platform/temporary_name.h  the temporaries' names, made and recognised
+//
+// Here: opening a file, reading it whole and replacing its content without
+// risking it, as three steps: a file can be opened well before it is read.
 #include <cstdint>
 #include <cstddef>
 #include <string>

@@ -51,7 +51,3 @@ void close_folder(OpenFolder& folder);
 // them, without '.' and '..'. Returns false, with `entries` empty, when the
 // listing cannot be read.
 bool list_folder(const OpenFolder& folder, std::vector<ListingRecord>& entries);
-
-// True for the name of a temporary file this program writes beside a file
-// it replaces; one left by a killed run is never taken as a user's file.
-bool is_temporary_name(const char* name);

@@ -1,5 +1,7 @@
 #include "platform/read_block.h"
 
+#include "platform/file_access.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -89,4 +91,10 @@ bool read_to_end(std::intptr_t handle, std::uint64_t expected_size, unsigned cha
     data = fit_read_block(block, filled);
     length = static_cast<std::uint32_t>(filled);
     return true;
+}
+
+bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
+    data = nullptr;
+    length = 0;
+    return read_to_end(file.handle, file.as_opened.size, data, length);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading an open file to its end: one loop for every system, whose source
-// supplies only the read call itself.
+// supplies only the read call itself and its advice on the block; the loop
+// serves read_opened_file (platform/file_access.h) on every system.
 #include <cstddef>
 #include <cstdint>
 

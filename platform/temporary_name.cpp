@@ -5,8 +5,6 @@
 #include <cstring>
 #include <random>
 
-#include "platform/folder_listing.h"
-
 namespace {
 
 constexpr char kPrefix[] = ".tessaline-";

@@ -8,7 +8,7 @@
 #include <map>
 #include <string>
 
-#include "temp_tree.h"
+#include "tests/temp_tree.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include "batch/run.h"
 #include "form.h"
-#include "temp_tree.h"
+#include "tests/temp_tree.h"
 
 namespace {
 

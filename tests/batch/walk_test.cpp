@@ -5,7 +5,7 @@
 
 #include "batch/run.h"
 #include "recording_rewriter.h"
-#include "temp_tree.h"
+#include "tests/temp_tree.h"
 
 namespace {
 

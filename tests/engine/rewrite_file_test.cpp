@@ -7,7 +7,7 @@
 
 #include "engine/content_buffer.h"
 #include "engine/rewrite.h"
-#include "engine_test_support.h"
+#include "tests/engine_test_support.h"
 #include "fold_model.h"
 
 namespace {

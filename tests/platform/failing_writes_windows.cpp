@@ -1,6 +1,6 @@
 #include "failing_writes_windows.h"
 
-#include "platform/write_some_windows.h"
+#include "platform/windows/write_some_windows.h"
 
 namespace {
 

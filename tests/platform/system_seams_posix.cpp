@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <fstream>
 
-#include "platform/name_check_linux.h"
+#include "platform/linux/name_check_linux.h"
 
 extern "C" {
 bool __real_name_is_as_opened(int folder, const char* name, const FileStamp* stamp);

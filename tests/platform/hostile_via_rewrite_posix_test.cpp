@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "posix_test_support.h"
 #include "system_seams_posix.h"
-#include "tests/engine/engine_test_support.h"
+#include "tests/engine_test_support.h"
+#include "tests/posix_test_support.h"
 
 namespace {
 

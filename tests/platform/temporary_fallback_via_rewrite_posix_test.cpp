@@ -12,10 +12,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/folder_listing.h"
-#include "posix_test_support.h"
+#include "platform/temporary_name.h"
 #include "temporary_fallback_seams_posix.h"
-#include "tests/engine/engine_test_support.h"
+#include "tests/engine_test_support.h"
+#include "tests/posix_test_support.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/rewrite.h"
-#include "tests/engine/engine_test_support.h"
+#include "tests/engine_test_support.h"
 #include "failing_writes_windows.h"
 #include "temporary_folder_windows.h"
 

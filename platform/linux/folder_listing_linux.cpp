@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "platform/folder_listing.h"
-#include "platform/link_rule_linux.h"
-#include "platform/stat_linux.h"
+#include "platform/linux/link_rule_linux.h"
+#include "platform/linux/stat_linux.h"
 
 namespace {
 

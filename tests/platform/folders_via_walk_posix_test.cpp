@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "batch/run.h"
-#include "recording_rewriter.h"
-#include "temp_tree.h"
-#include "tests/platform/posix_test_support.h"
+#include "tests/batch/recording_rewriter.h"
+#include "tests/posix_test_support.h"
+#include "tests/temp_tree.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/file_identity_windows.h"
+#include "platform/windows/file_identity_windows.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/link_rule_linux.h"
+#include "platform/linux/link_rule_linux.h"
 
 #include <fcntl.h>
 #include <unistd.h>

@@ -15,8 +15,9 @@
 #include <deque>
 
 #include "platform/file_access.h"
-#include "platform/open_now_linux.h"
-#include "platform/stat_linux.h"
+#include "platform/linux/open_now_linux.h"
+#include "platform/linux/read_ahead_linux.h"
+#include "platform/linux/stat_linux.h"
 
 namespace {
 
@@ -92,12 +93,6 @@ void probe_cache_when_due(const OpenedFile& file) {
     if (probe_due()) {
         probe_cache(static_cast<int>(file.handle));
     }
-}
-
-bool is_expected_next(const OpenFolder& folder, const char* name) {
-    return expected.next < expected.names.size() && folder.handle == expected.folder.handle &&
-           same_file(folder.identity, expected.folder.identity) &&
-           expected.names[expected.next] == name;
 }
 
 bool has_room_ahead() {
@@ -185,10 +180,13 @@ void drop_expected_files() {
 
 }  // namespace
 
-bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
-    if (!is_expected_next(folder, name)) {
-        return open_file_now(folder, name, file);
-    }
+bool is_expected_next(const OpenFolder& folder, const char* name) {
+    return expected.next < expected.names.size() && folder.handle == expected.folder.handle &&
+           same_file(folder.identity, expected.folder.identity) &&
+           expected.names[expected.next] == name;
+}
+
+bool open_at_its_turn(const OpenFolder& folder, const char* name, OpenedFile& file) {
     open_more_ahead();
     ++expected.next;
     if (!expected.ahead.empty()) {

@@ -1,4 +1,4 @@
-#include "platform/write_some_windows.h"
+#include "platform/windows/write_some_windows.h"
 
 bool write_some(HANDLE file, const unsigned char* data, DWORD length, DWORD& written) {
     written = 0;

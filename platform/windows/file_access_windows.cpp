@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/file_identity_windows.h"
+#include "platform/windows/file_identity_windows.h"
 #include "platform/read_block.h"
 #include "platform/temporary_name.h"
-#include "platform/write_some_windows.h"
+#include "platform/windows/write_some_windows.h"
 
 namespace {
 
@@ -98,7 +98,7 @@ std::string folder_of(const std::string& path) {
 // user's files, opened by nobody else.
 HANDLE create_temporary(const std::string& target, std::string& temporary) {
     const std::string folder = folder_of(target);
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary = folder + new_temporary_name();
         HANDLE file = ::CreateFileA(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -191,8 +191,12 @@ HANDLE open_for_writing(const char* path, DWORD extra_access) {
 
 }  // namespace
 
+// One ReadFile call asks for at most 1 GiB, its count being a DWORD; a
+// larger block is filled by several calls.
+constexpr DWORD kLongestRead = 0x40000000;
+
 std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t room) {
-    const DWORD request = room > 0x40000000 ? 0x40000000 : static_cast<DWORD>(room);
+    const DWORD request = room > kLongestRead ? kLongestRead : static_cast<DWORD>(room);
     DWORD got = 0;
     if (!::ReadFile(reinterpret_cast<HANDLE>(handle), into, request, &got, nullptr)) {
         return -1;
@@ -219,12 +223,6 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
     file.name = target_path(opened.get(), file.path.c_str());
     file.handle = reinterpret_cast<std::intptr_t>(opened.release());
     return true;
-}
-
-bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
-    data = nullptr;
-    length = 0;
-    return read_to_end(file.handle, file.as_opened.size, data, length);
 }
 
 void close_file(OpenedFile& file) {

@@ -1,4 +1,4 @@
-#include "platform/file_attributes_linux.h"
+#include "platform/linux/file_attributes_linux.h"
 
 #include <linux/fs.h>
 #include <sys/ioctl.h>

@@ -1,8 +1,8 @@
-#include "platform/name_check_linux.h"
+#include "platform/linux/name_check_linux.h"
 
 #include <fcntl.h>
 
-#include "platform/stat_linux.h"
+#include "platform/linux/stat_linux.h"
 
 extern "C" bool name_is_as_opened(int folder, const char* name, const FileStamp* stamp) {
     struct stat info;

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/engine_test_support.h"
-#include "posix_test_support.h"
+#include "tests/engine_test_support.h"
+#include "tests/posix_test_support.h"
 
 namespace {
 

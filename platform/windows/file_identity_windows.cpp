@@ -1,4 +1,4 @@
-#include "platform/file_identity_windows.h"
+#include "platform/windows/file_identity_windows.h"
 
 FileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& information) {
     FileStamp stamp;
