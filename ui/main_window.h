@@ -1,7 +1,8 @@
 #pragma once
 // The window interface: one fixed-size, self-painted window with twelve
 // controls, a window procedure that turns a press of the find-and-replace
-// button into a batch run, and a folder picker for the path field.
+// button into a batch run (ui/form_run.h), and a folder picker for the path
+// field.
 #include <windows.h>
 
 // The process-wide handles of the window interface. Every handle is null
