@@ -1,7 +1,7 @@
 // Lays out reference texts with the win32gtk layer's own text code, in the
 // font the layer makes of the window's font request or in another family at
 // its size, and prints how far the widths are from the reference ones.
-// Standard input: "width<TAB>text" lines (from text_widths_win32.c).
+// Standard input: "width<TAB>text" lines (from tools/text_widths_win32.c).
 // Usage: text_widths_layer [-v] [-s PIXEL_SIZE] [FAMILY...]
 //   no family: the layer's own; -v: one line per text (ours, reference, difference)
 #include <cstdio>
