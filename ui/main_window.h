@@ -35,6 +35,12 @@ struct WindowState {
 
 extern WindowState window_state;
 
+// The light grey of the window's face; the buttons' brush is the same, so
+// that buttons, radio buttons and the check box stand on the face's grey.
+inline constexpr COLORREF kFaceColour = RGB(224, 224, 224);
+// Behind the edit fields' text: their brush and their text background.
+inline constexpr COLORREF kEditColour = RGB(240, 240, 240);
+
 // Creates the font, the brushes, the window class, the hidden main window and
 // its controls, then shows the window. Returns false, with no window, when the
 // class cannot be registered or the window cannot be created.
