@@ -103,31 +103,43 @@ bool walk_listed_folder(WalkContext& walk);
 
 // A temporary left by a run that was killed is ours, not the user's.
 bool takes_part(const WalkContext& walk, const ListingRecord& entry) {
-    return !is_temporary_name(entry.name.c_str()) && match_mask(entry.name.c_str(), walk.mask) == 1;
+    return entry.kind == EntryKind::File && !is_temporary_name(entry.name.c_str()) &&
+           match_mask(entry.name.c_str(), walk.mask) == 1;
 }
 
 bool fits_in_folder(const WalkContext& walk, const ListingRecord& entry) {
     return fits(walk.levels.back().folder.path.size() + entry.name.size());
 }
 
+// Collects in `files` the entries from `first` up to the next sub-folder that
+// take part, and returns where that stretch ends: the sub-folder's place, or
+// the end of the listing.
+std::size_t files_up_to_folder(const WalkContext& walk, const std::vector<ListingRecord>& entries,
+                               std::size_t first, std::vector<const ListingRecord*>& files) {
+    files.clear();
+    std::size_t at = first;
+    for (; at < entries.size() && entries[at].kind != EntryKind::Folder; ++at) {
+        if (takes_part(walk, entries[at])) {
+            files.push_back(&entries[at]);
+        }
+    }
+    return at;
+}
+
 // Tells the platform which files this folder opens before the walk enters
 // its next sub-folder, so that it may read them ahead.
-void expect_files_from(const WalkContext& walk, const std::vector<ListingRecord>& entries,
-                       std::size_t first) {
+void expect_files_of(const WalkContext& walk, const std::vector<const ListingRecord*>& files) {
     std::vector<std::string> names;
-    for (std::size_t at = first; at < entries.size() && entries[at].kind != EntryKind::Folder; ++at) {
-        if (entries[at].kind == EntryKind::File && takes_part(walk, entries[at]) &&
-            fits_in_folder(walk, entries[at])) {
-            names.push_back(entries[at].name);
+    for (const ListingRecord* file : files) {
+        if (fits_in_folder(walk, *file)) {
+            names.push_back(file->name);
         }
     }
     expect_files(walk.levels.back().folder, std::move(names));
 }
 
+// `entry` takes part: it is counted, whether it can be opened or not.
 void handle_file(WalkContext& walk, const ListingRecord& entry) {
-    if (!takes_part(walk, entry)) {
-        return;
-    }
     const OpenFolder& here = walk.levels.back().folder;
     OpenedFile file;
     if (!fits_in_folder(walk, entry) || !open_file(here, entry.name.c_str(), file)) {
@@ -173,28 +185,29 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
 
 // Reads the whole listing before working on it, so files the run itself
 // creates or renames in this folder are never handed out as new entries.
+// Files are expected up to the next sub-folder only, so that none is held
+// open ahead while a sub-folder's tree is walked.
 bool walk_listed_folder(WalkContext& walk) {
     std::vector<ListingRecord> entries;
     if (!list_folder(walk.levels.back().folder, entries)) {
         return false;
     }
-    for (std::size_t at = 0; at < entries.size(); ++at) {
+    std::vector<const ListingRecord*> files;
+    std::size_t at = 0;
+    while (at < entries.size()) {
         // Back from a sub-folder that gave up this folder's descriptor. If it
         // cannot be had again, the rest of the folder is lost: one io_error.
         if (!is_open(walk.levels.back().folder) && !reopen_deepest(walk)) {
             ++run_statistics.io_errors;
             return true;
         }
-        // Files are expected up to the next sub-folder only, so that none is
-        // held open ahead while a sub-folder's tree is walked.
-        if (at == 0 || entries[at - 1].kind == EntryKind::Folder) {
-            expect_files_from(walk, entries, at);
+        at = files_up_to_folder(walk, entries, at, files);
+        expect_files_of(walk, files);
+        for (const ListingRecord* file : files) {
+            handle_file(walk, *file);
         }
-        const ListingRecord& entry = entries[at];
-        switch (entry.kind) {
-            case EntryKind::File: handle_file(walk, entry); break;
-            case EntryKind::Folder: handle_folder(walk, entry); break;
-            case EntryKind::Other: break;  // opening a FIFO or device could block the run
+        if (at < entries.size()) {
+            handle_folder(walk, entries[at++]);
         }
     }
     return true;

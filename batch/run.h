@@ -43,10 +43,16 @@ std::uint8_t match_mask(const char* file_name, const char* mask);
 // passes `mask`, depth first, skipping folders whose names begin with '.'.
 // Each folder and each file is taken at most once per call, by the identity
 // of what was opened, whatever links lead to it; a link is followed only when
-// its owner is the user or the owner of its target. A sub-folder that cannot
-// be opened or listed (a refused link to one included), or an entry whose
-// path does not fit, counts in io_errors; a `folder` that cannot be listed
-// counts nothing. A temporary file of the program's own is never taken.
+// its owner is the user or the owner of its target. A temporary file of the
+// program's own is never taken.
+// Each file taken is counted by count_file (engine/rewrite.h), the one place
+// a matched file is counted; one that cannot be opened, or whose path does
+// not fit, counts there as failed. The walk's own three bumps of io_errors
+// count folders: a sub-folder that cannot be opened (a refused link to one,
+// or one whose path does not fit, included), one that cannot be listed, and
+// a folder whose rest is lost because it cannot be opened again after a deep
+// sub-folder gave up its descriptor. A `folder` that cannot be listed counts
+// nothing.
 void walk_folder(const char* folder, const char* mask);
 
 // "Files by mask:N\nFiles changed:N\nErors I/O:N"

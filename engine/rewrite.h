@@ -1,6 +1,8 @@
 #pragma once
 // The text rewrite engine: one file read whole, every occurrence of the search
-// pattern edited, the file written back only when something was found.
+// pattern edited, the file written back only when something was found. The
+// content is held and edited in engine/content_buffer.h; occurrences are
+// found by engine/pattern_search.h.
 #include <cstddef>
 #include <cstdint>
 

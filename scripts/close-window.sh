@@ -1,5 +1,6 @@
-# Sourced by the package tests: finds the program's window on $DISPLAY and
-# closes it the way a user does, with its own x button.
+# Sourced by the package tests and the screenshot scripts: finds the
+# program's window on $DISPLAY, and closes it the way a user does, with its
+# own x button.
 
 # Prints the id of the visible Tessaline window once it appears (30 s at most).
 tessaline_window() {

@@ -10,17 +10,22 @@
 #         of the em than the layer's for the 13-px cell)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-for tool in x86_64-w64-mingw32-gcc-posix g++ pkg-config /usr/lib/wine/wine64; do
+for tool in cmake ninja x86_64-w64-mingw32-gcc-posix /usr/lib/wine/wine64; do
   command -v $tool >/dev/null || { echo "needs $tool: scripts/install-deps.sh test" >&2; exit 1; }
 done
 
+# The two measuring programs (tools/) are built in the build trees the test
+# command uses, configured as it does them when they are not there yet.
+# Usage: build_target DIR TARGET [cmake options...]
+build_target() {
+  local dir=$1 target=$2; shift 2
+  [ -f "$dir/CMakeCache.txt" ] || cmake -S . -B "$dir" -G Ninja -DTESSALINE_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" --target "$target" >/dev/null
+}
+build_target build-windows text_widths_win32 -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64.cmake
+build_target build text_widths_layer
 out=build/text-widths
 mkdir -p "$out"
-x86_64-w64-mingw32-gcc-posix -O2 -Wall -Wextra -static -o "$out/text_widths_win32.exe" \
-  scripts/text_widths_win32.c -lgdi32
-# shellcheck disable=SC2046  # pkg-config prints several words on purpose
-g++ -std=c++20 -O2 -Wall -Wextra -Iwin32gtk/include -Iwin32gtk/src -o "$out/text_widths_layer" \
-  scripts/text_widths_layer.cpp win32gtk/src/fonts.cpp $(pkg-config --cflags --libs gtk+-3.0)
 
 # Every text the window draws in its font: the frame's labels, then the buttons'.
 texts='QUILLAVER
@@ -42,9 +47,9 @@ x'
 source scripts/wine-prefix.sh
 trap '"$wineserver" --kill 2>/dev/null || true' EXIT
 prepare_wine_prefix "$out"
-(unset DISPLAY WAYLAND_DISPLAY; "$wine" "$out/text_widths_win32.exe" <<<"$texts" 2>/dev/null) \
+(unset DISPLAY WAYLAND_DISPLAY; "$wine" build-windows/tools/text_widths_win32.exe <<<"$texts" 2>/dev/null) \
   | tr -d '\r' >"$out/wine.tsv"
 [ "$(wc -l <"$out/wine.tsv")" -eq "$(wc -l <<<"$texts")" ] || { echo "Wine measured no texts" >&2; exit 1; }
 
 printf '%-22s %-22s %3s %4s %7s %6s\n' asked picked px line '|error|' error
-"$out/text_widths_layer" "$@" <"$out/wine.tsv"
+build/tools/text_widths_layer "$@" <"$out/wine.tsv"

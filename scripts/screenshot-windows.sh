@@ -23,7 +23,8 @@ trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || tr
 prepare_wine_prefix "$dir"
 "$wine" "$program" &
 
-window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+source scripts/close-window.sh
+window=$(tessaline_window)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
 

@@ -21,7 +21,8 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 program_pid=$!
 trap 'kill $program_pid $xvfb_pid 2>/dev/null || true' EXIT
 
-window=$(timeout 10 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
+source scripts/close-window.sh
+window=$(tessaline_window)
 xdotool windowfocus --sync "$window"
 
 source scripts/sample-form.sh

@@ -91,9 +91,9 @@ void draw_frame(HDC dc) {
     constexpr int W = WindowState::W;
     constexpr int H = WindowState::H;
     ::Rectangle(dc, 0, 0, W, H);
-    set_pen_brush(dc, RGB(128, 128, 128), RGB(224, 224, 224));
+    set_pen_brush(dc, RGB(128, 128, 128), kFaceColour);
     ::Rectangle(dc, 2, 2, W - 2, H - 2);
-    set_pen_brush(dc, RGB(255, 255, 255), RGB(224, 224, 224));
+    set_pen_brush(dc, RGB(255, 255, 255), kFaceColour);
     ::Rectangle(dc, 3, 3, W - 3, H - 3);
 }
 

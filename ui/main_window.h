@@ -1,7 +1,8 @@
 #pragma once
 // The window interface: one fixed-size, self-painted window with twelve
 // controls, a window procedure that turns a press of the find-and-replace
-// button into a batch run, and a folder picker for the path field.
+// button into a batch run (ui/form_run.h), and a folder picker for the path
+// field.
 #include <windows.h>
 
 // The process-wide handles of the window interface. Every handle is null
@@ -33,6 +34,12 @@ struct WindowState {
 };
 
 extern WindowState window_state;
+
+// The light grey of the window's face; the buttons' brush is the same, so
+// that buttons, radio buttons and the check box stand on the face's grey.
+inline constexpr COLORREF kFaceColour = RGB(224, 224, 224);
+// Behind the edit fields' text: their brush and their text background.
+inline constexpr COLORREF kEditColour = RGB(240, 240, 240);
 
 // Creates the font, the brushes, the window class, the hidden main window and
 // its controls, then shows the window. Returns false, with no window, when the

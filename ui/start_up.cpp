@@ -11,7 +11,9 @@ constexpr char kTitle[] = "Tessaline";
 
 enum class AfterCreate { Nothing, Font, FontAndMargins };
 
-struct ControlSpec {
+// How one control is made: its class, text and style, its place in the
+// client area, its id, and what it is sent once it exists.
+struct ControlLayout {
     HWND WindowState::*handle;
     const char* class_name;
     const char* text;  // null: no text
@@ -27,7 +29,7 @@ constexpr DWORD kCheck = WS_CLIPSIBLINGS | BS_CENTER | BS_AUTOCHECKBOX;
 constexpr DWORD kMultiLine = WS_VSCROLL | WS_HSCROLL | ES_MULTILINE;
 
 // Up to the check box; ReplaceRadio is checked before the rest are made.
-constexpr ControlSpec kControlsBeforeCheck[] = {
+constexpr ControlLayout kControlsBeforeCheck[] = {
     {&WindowState::PathEdit, "EDIT", nullptr, ES_AUTOHSCROLL, 6, 50, 500, 14, 1, AfterCreate::FontAndMargins},
     {&WindowState::BrowseButton, "BUTTON", "...", kButton, 509, 50, 14, 14, 2, AfterCreate::Font},
     {&WindowState::MaskEdit, "EDIT", nullptr, ES_AUTOHSCROLL, 594, 50, 98, 14, 3, AfterCreate::FontAndMargins},
@@ -37,7 +39,7 @@ constexpr ControlSpec kControlsBeforeCheck[] = {
     {&WindowState::CaseCheck, "BUTTON", nullptr, kCheck, 357, 85, 16, 16, 6, AfterCreate::Nothing},
 };
 
-constexpr ControlSpec kControlsAfterCheck[] = {
+constexpr ControlLayout kControlsAfterCheck[] = {
     {&WindowState::SearchEdit, "EDIT", nullptr, kMultiLine, 6, 107, 686, 180, 7, AfterCreate::FontAndMargins},
     {&WindowState::ReplaceEdit, "EDIT", nullptr, kMultiLine, 6, 307, 686, 180, 8, AfterCreate::FontAndMargins},
     {&WindowState::FindReplaceButton, "BUTTON", "F I N D   and   R E P L A C E", kButton, 300, 492, 150, 20, 9, AfterCreate::Font},
@@ -51,8 +53,8 @@ void create_fonts_and_brushes() {
     window_state.UiFont = ::CreateFontA(5, 5, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                         OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                         DEFAULT_PITCH | FF_SWISS, "Ms Sans Serif");
-    window_state.ButtonBrush = ::CreateSolidBrush(RGB(224, 224, 224));
-    window_state.EditBrush = ::CreateSolidBrush(RGB(240, 240, 240));
+    window_state.ButtonBrush = ::CreateSolidBrush(kFaceColour);
+    window_state.EditBrush = ::CreateSolidBrush(kEditColour);
 }
 
 WNDCLASSEXA main_window_class() {
@@ -73,23 +75,23 @@ WNDCLASSEXA main_window_class() {
     return window_class;
 }
 
-void create_control(const ControlSpec& spec) {
-    HWND control = ::CreateWindowExA(0, spec.class_name, spec.text, WS_CHILD | WS_VISIBLE | spec.style,
-                                     spec.x, spec.y, spec.width, spec.height, window_state.main_window,
-                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(spec.id)),
+void create_control(const ControlLayout& layout) {
+    HWND control = ::CreateWindowExA(0, layout.class_name, layout.text, WS_CHILD | WS_VISIBLE | layout.style,
+                                     layout.x, layout.y, layout.width, layout.height, window_state.main_window,
+                                     reinterpret_cast<HMENU>(static_cast<INT_PTR>(layout.id)),
                                      window_state.instance, nullptr);
-    window_state.*spec.handle = control;
-    if (spec.after == AfterCreate::Nothing) return;
+    window_state.*layout.handle = control;
+    if (layout.after == AfterCreate::Nothing) return;
     ::SendMessageA(control, WM_SETFONT, reinterpret_cast<WPARAM>(window_state.UiFont), FALSE);
-    if (spec.after == AfterCreate::FontAndMargins) {
+    if (layout.after == AfterCreate::FontAndMargins) {
         ::SendMessageA(control, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
     }
 }
 
 void create_controls() {
-    for (const ControlSpec& spec : kControlsBeforeCheck) create_control(spec);
+    for (const ControlLayout& layout : kControlsBeforeCheck) create_control(layout);
     ::SendMessageA(window_state.ReplaceRadio, BM_SETCHECK, BST_CHECKED, 0);
-    for (const ControlSpec& spec : kControlsAfterCheck) create_control(spec);
+    for (const ControlLayout& layout : kControlsAfterCheck) create_control(layout);
 }
 
 }  // namespace

@@ -27,7 +27,7 @@ void on_command(HWND control) {
 }
 
 LRESULT on_edit_colour(HDC dc) {
-    ::SetBkColor(dc, RGB(240, 240, 240));
+    ::SetBkColor(dc, kEditColour);
     return reinterpret_cast<LRESULT>(window_state.EditBrush);
 }
 

@@ -95,7 +95,7 @@ void set_style_sheet(Window& control, const std::string& css) {
 // dialog unit being a quarter of the font's average character width.
 constexpr int kDefaultTabStopDialogUnits = 32;
 
-void set_default_tab_stops(GtkTextView* view, const FontSpec& font) {
+void set_default_tab_stops(GtkTextView* view, const MappedFont& font) {
     int spacing = kDefaultTabStopDialogUnits * average_char_width(font) / 4;
     PangoTabArray* tabs = pango_tab_array_new_with_positions(1, TRUE, PANGO_TAB_LEFT, spacing);
     gtk_text_view_set_tabs(view, tabs);
@@ -104,9 +104,9 @@ void set_default_tab_stops(GtkTextView* view, const FontSpec& font) {
 
 void apply_edit_style(Window& control) {
     ControlState& state = control.state;
-    std::string background = css_colour(state.css_background == 0xFFFFFFFF ? RGB(255, 255, 255) : state.css_background);
-    std::string text = css_colour(state.css_text == 0xFFFFFFFF ? RGB(0, 0, 0) : state.css_text);
-    FontSpec font = control_font(control);
+    std::string background = css_colour(state.css_background == CLR_INVALID ? RGB(255, 255, 255) : state.css_background);
+    std::string text = css_colour(state.css_text == CLR_INVALID ? RGB(0, 0, 0) : state.css_text);
+    MappedFont font = control_font(control);
     // The text starts at the control's top, its baseline where Windows puts it.
     int shift = baseline_shift(font);
     if (is_multi_line(control)) {
@@ -342,7 +342,7 @@ void click(Window& control) {
 void draw_label(cairo_t* cr, const Window& control, int left, int top, int right, int bottom, bool centred,
                 COLORREF colour) {
     if (control.text.empty() || right <= left || bottom <= top) return;
-    FontSpec font = control_font(control);
+    MappedFont font = control_font(control);
     PangoLayout* layout = text_layout(cr, font, displayable(control.text));
     PangoRectangle logical{};
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
@@ -477,10 +477,10 @@ void create_button(Window& control) {
 
 }  // namespace
 
-FontSpec control_font(const Window& control) {
-    FontSpec spec = system_font_spec();
-    font_spec_of(control.font, spec);
-    return spec;
+MappedFont control_font(const Window& control) {
+    MappedFont font = system_mapped_font();
+    mapped_font_of(control.font, font);
+    return font;
 }
 
 GtkWidget* input_widget(const Window& control) {

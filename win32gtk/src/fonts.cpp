@@ -87,55 +87,55 @@ cairo_font_options_t* crisp_font_options() {
 
 }  // namespace
 
-FontSpec system_font_spec() {
-    FontSpec spec;
-    spec.family = kSansFamily;
-    spec.pixel_size = static_cast<int>(std::lround(16 / kCellPerEm));
-    spec.weight = FW_BOLD;
-    return spec;
+MappedFont system_mapped_font() {
+    MappedFont font;
+    font.family = kSansFamily;
+    font.pixel_size = static_cast<int>(std::lround(16 / kCellPerEm));
+    font.weight = FW_BOLD;
+    return font;
 }
 
-FontSpec map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
-                          DWORD pitch_and_family, LPCSTR face) {
-    FontSpec spec;
+MappedFont map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
+                            DWORD pitch_and_family, LPCSTR face) {
+    MappedFont font;
     const FaceAlias* alias = find_alias(face);
     if (alias != nullptr) {
-        spec.family = alias->family;
+        font.family = alias->family;
     } else if (face != nullptr && face[0] != '\0') {
-        spec.family = face;  // fontconfig substitutes when it is not installed
+        font.family = face;  // fontconfig substitutes when it is not installed
     } else {
-        spec.family = family_from_bits(pitch_and_family);
+        font.family = family_from_bits(pitch_and_family);
     }
     // Positive heights ask for the cell, negative ones for the em; zero for the default.
     int cell = height > 0 ? height : height < 0 ? static_cast<int>(std::lround(-height * kCellPerEm)) : kDefaultCell;
     if (alias != nullptr && !alias->cells.empty()) {
         cell = snap_to_sizes(cell, alias->cells);
-        spec.ascent = static_cast<int>(std::lround(cell * kBitmapAscentPerCell));
+        font.ascent = static_cast<int>(std::lround(cell * kBitmapAscentPerCell));
     }
-    spec.pixel_size = std::max(1, static_cast<int>(std::lround(cell / kCellPerEm)));
-    spec.weight = weight == FW_DONTCARE ? FW_NORMAL : weight;
-    spec.italic = italic;
-    spec.underline = underline;
-    spec.strike_out = strike_out;
-    return spec;
+    font.pixel_size = std::max(1, static_cast<int>(std::lround(cell / kCellPerEm)));
+    font.weight = weight == FW_DONTCARE ? FW_NORMAL : weight;
+    font.italic = italic;
+    font.underline = underline;
+    font.strike_out = strike_out;
+    return font;
 }
 
-PangoFontDescription* font_description(const FontSpec& spec) {
+PangoFontDescription* font_description(const MappedFont& font) {
     PangoFontDescription* description = pango_font_description_new();
-    pango_font_description_set_family(description, spec.family.c_str());
-    pango_font_description_set_absolute_size(description, spec.pixel_size * PANGO_SCALE);
-    pango_font_description_set_weight(description, static_cast<PangoWeight>(spec.weight));
-    pango_font_description_set_style(description, spec.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    pango_font_description_set_family(description, font.family.c_str());
+    pango_font_description_set_absolute_size(description, font.pixel_size * PANGO_SCALE);
+    pango_font_description_set_weight(description, static_cast<PangoWeight>(font.weight));
+    pango_font_description_set_style(description, font.italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
     return description;
 }
 
-std::string font_css(const FontSpec& spec) {
-    return "font-family: \"" + spec.family + "\"; font-size: " + std::to_string(spec.pixel_size) +
-           "px; font-weight: " + std::to_string(spec.weight) + "; font-style: " +
-           (spec.italic ? "italic" : "normal") + ";";
+std::string font_css(const MappedFont& font) {
+    return "font-family: \"" + font.family + "\"; font-size: " + std::to_string(font.pixel_size) +
+           "px; font-weight: " + std::to_string(font.weight) + "; font-style: " +
+           (font.italic ? "italic" : "normal") + ";";
 }
 
-PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8) {
+PangoLayout* text_layout(cairo_t* cr, const MappedFont& font, const std::string& utf8) {
     PangoLayout* layout = pango_cairo_create_layout(cr);
     PangoContext* context = pango_layout_get_context(layout);
     cairo_font_options_t* options = crisp_font_options();
@@ -143,13 +143,13 @@ PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& u
     cairo_font_options_destroy(options);
     pango_cairo_context_set_resolution(context, 96);
     pango_layout_context_changed(layout);
-    PangoFontDescription* description = font_description(spec);
+    PangoFontDescription* description = font_description(font);
     pango_layout_set_font_description(layout, description);
     pango_font_description_free(description);
-    if (spec.underline || spec.strike_out) {
+    if (font.underline || font.strike_out) {
         PangoAttrList* attributes = pango_attr_list_new();
-        if (spec.underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
-        if (spec.strike_out) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
+        if (font.underline) pango_attr_list_insert(attributes, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
+        if (font.strike_out) pango_attr_list_insert(attributes, pango_attr_strikethrough_new(TRUE));
         pango_layout_set_attributes(layout, attributes);
         pango_attr_list_unref(attributes);
     }
@@ -163,9 +163,9 @@ void use_crisp_text(GtkWidget* widget) {
     cairo_font_options_destroy(options);
 }
 
-int baseline_shift(PangoLayout* layout, const FontSpec& spec) {
-    if (spec.ascent == 0) return 0;
-    return std::max(0, spec.ascent - pango_layout_get_baseline(layout) / PANGO_SCALE);
+int baseline_shift(PangoLayout* layout, const MappedFont& font) {
+    if (font.ascent == 0) return 0;
+    return std::max(0, font.ascent - pango_layout_get_baseline(layout) / PANGO_SCALE);
 }
 
 namespace {
@@ -176,13 +176,13 @@ struct Measured {
     int shift;
 };
 
-Measured measure_text(const FontSpec& spec, const char* text) {
+Measured measure_text(const MappedFont& font, const char* text) {
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(surface);
-    PangoLayout* layout = text_layout(cr, spec, text);
+    PangoLayout* layout = text_layout(cr, font, text);
     PangoRectangle logical{};
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
-    Measured measured{logical.width, baseline_shift(layout, spec)};
+    Measured measured{logical.width, baseline_shift(layout, font)};
     g_object_unref(layout);
     cairo_destroy(cr);
     cairo_surface_destroy(surface);
@@ -191,11 +191,11 @@ Measured measure_text(const FontSpec& spec, const char* text) {
 
 }  // namespace
 
-int baseline_shift(const FontSpec& spec) { return spec.ascent == 0 ? 0 : measure_text(spec, "x").shift; }
+int baseline_shift(const MappedFont& font) { return font.ascent == 0 ? 0 : measure_text(font, "x").shift; }
 
 // Windows averages the 52 Latin letters and rounds half up.
-int average_char_width(const FontSpec& spec) {
-    int letters = measure_text(spec, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").width;
+int average_char_width(const MappedFont& font) {
+    int letters = measure_text(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz").width;
     return (letters / 26 + 1) / 2;
 }
 

@@ -19,8 +19,8 @@ struct ControlState {
     bool programmatic = false;     // a change made by the layer, not the user
     int margin_left = 0;
     int margin_right = 0;
-    COLORREF css_background = 0xFFFFFFFF;  // colours last applied to the widget
-    COLORREF css_text = 0xFFFFFFFF;
+    COLORREF css_background = CLR_INVALID;  // colours last applied to the widget
+    COLORREF css_text = CLR_INVALID;
     std::string css;               // the widget's current style sheet
     GtkCssProvider* provider = nullptr;
     GtkWidget* text_view = nullptr;  // multi-line edits
@@ -183,7 +183,9 @@ constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYHSCROLL
 GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical);
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
-struct FontSpec {
+// What the layer draws a Windows font with: the family, size and style a
+// font request maps to.
+struct MappedFont {
     std::string family = "Sans";
     int pixel_size = 11;  // of the em square
     int weight = 400;
@@ -192,24 +194,24 @@ struct FontSpec {
     bool strike_out = false;
     int ascent = 0;  // the Windows face's, from the cell's top to the baseline; 0: the face's own
 };
-FontSpec system_font_spec();
-FontSpec map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
-                          DWORD pitch_and_family, LPCSTR face);
-PangoFontDescription* font_description(const FontSpec& spec);
-std::string font_css(const FontSpec& spec);
+MappedFont system_mapped_font();
+MappedFont map_font_request(int height, int weight, bool italic, bool underline, bool strike_out,
+                            DWORD pitch_and_family, LPCSTR face);
+PangoFontDescription* font_description(const MappedFont& font);
+std::string font_css(const MappedFont& font);
 // Pango layout for TextOutA: crisp, unhinted-antialiasing off.
-PangoLayout* text_layout(cairo_t* cr, const FontSpec& spec, const std::string& utf8);
+PangoLayout* text_layout(cairo_t* cr, const MappedFont& font, const std::string& utf8);
 // The same crisp rendering for a widget's own text (edits).
 void use_crisp_text(GtkWidget* widget);
 // How far below the layout's top its text goes so that its baseline sits
 // where the Windows face's would; 0 when the face's own is kept.
-int baseline_shift(PangoLayout* layout, const FontSpec& spec);
-int baseline_shift(const FontSpec& spec);
+int baseline_shift(PangoLayout* layout, const MappedFont& font);
+int baseline_shift(const MappedFont& font);
 // The average character width Windows derives dialog units from.
-int average_char_width(const FontSpec& spec);
-bool font_spec_of(HGDIOBJ font, FontSpec& spec);
+int average_char_width(const MappedFont& font);
+bool mapped_font_of(HGDIOBJ font, MappedFont& mapped);
 // A control's font: the one WM_SETFONT gave it, else the system font (controls.cpp).
-FontSpec control_font(const Window& control);
+MappedFont control_font(const Window& control);
 
 // ---- Resources (resources.cpp) ----------------------------------------------
 GdkPixbuf* icon_pixbuf(HICON icon);

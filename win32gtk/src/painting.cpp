@@ -17,7 +17,7 @@ struct GdiObject {
     bool null_object = false;  // NULL_PEN, NULL_BRUSH
     COLORREF colour = 0;
     int width = 1;
-    FontSpec font;
+    MappedFont font;
     GdkPixbuf* pixbuf = nullptr;
 };
 
@@ -91,7 +91,7 @@ void make_stock_objects() {
     state.stock[BLACK_PEN] = add_object(stock_object(ObjectKind::Pen, RGB(0, 0, 0), false));
     state.stock[NULL_PEN] = add_object(stock_object(ObjectKind::Pen, 0, true));
     GdiObject system_font = stock_object(ObjectKind::Font, 0, false);
-    system_font.font = system_font_spec();
+    system_font.font = system_mapped_font();
     state.stock[SYSTEM_FONT] = add_object(system_font);
     GdiObject gui_font = stock_object(ObjectKind::Font, 0, false);
     gui_font.font = map_font_request(0, FW_NORMAL, false, false, false, FF_SWISS, "MS Shell Dlg");
@@ -306,10 +306,10 @@ HBRUSH system_brush(COLORREF colour) {
     return brush;
 }
 
-bool font_spec_of(HGDIOBJ font, FontSpec& spec) {
+bool mapped_font_of(HGDIOBJ font, MappedFont& mapped) {
     const GdiObject* object = find_object(font);
     if (object == nullptr || object->kind != ObjectKind::Font) return false;
-    spec = object->font;
+    mapped = object->font;
     return true;
 }
 
@@ -539,7 +539,7 @@ int WINAPI GetBkMode(HDC dc_handle) {
 
 COLORREF WINAPI SetBkColor(HDC dc_handle, COLORREF colour) {
     DeviceContext* dc = find_context(dc_handle);
-    if (dc == nullptr) return 0xFFFFFFFF;  // CLR_INVALID
+    if (dc == nullptr) return CLR_INVALID;
     COLORREF previous = dc->current.background;
     dc->current.background = colour & 0x00FFFFFF;
     return previous;
@@ -547,12 +547,12 @@ COLORREF WINAPI SetBkColor(HDC dc_handle, COLORREF colour) {
 
 COLORREF WINAPI GetBkColor(HDC dc_handle) {
     DeviceContext* dc = find_context(dc_handle);
-    return dc != nullptr ? dc->current.background : 0xFFFFFFFF;
+    return dc != nullptr ? dc->current.background : CLR_INVALID;
 }
 
 COLORREF WINAPI SetTextColor(HDC dc_handle, COLORREF colour) {
     DeviceContext* dc = find_context(dc_handle);
-    if (dc == nullptr) return 0xFFFFFFFF;
+    if (dc == nullptr) return CLR_INVALID;
     COLORREF previous = dc->current.text;
     dc->current.text = colour & 0x00FFFFFF;
     return previous;
@@ -560,7 +560,7 @@ COLORREF WINAPI SetTextColor(HDC dc_handle, COLORREF colour) {
 
 COLORREF WINAPI GetTextColor(HDC dc_handle) {
     DeviceContext* dc = find_context(dc_handle);
-    return dc != nullptr ? dc->current.text : 0xFFFFFFFF;
+    return dc != nullptr ? dc->current.text : CLR_INVALID;
 }
 
 // ---- Drawing ----
@@ -634,16 +634,16 @@ BOOL WINAPI TextOutA(HDC dc_handle, int x, int y, LPCSTR text, int length) {
         if (cr != nullptr) end_drawing(*dc, cr);
         return TRUE;
     }
-    FontSpec spec = system_font_spec();
-    font_spec_of(dc->current.font, spec);
-    PangoLayout* layout = text_layout(cr, spec, displayable(text, static_cast<std::size_t>(length)));
+    MappedFont font = system_mapped_font();
+    mapped_font_of(dc->current.font, font);
+    PangoLayout* layout = text_layout(cr, font, displayable(text, static_cast<std::size_t>(length)));
     PangoRectangle logical{};
     pango_layout_get_pixel_extents(layout, nullptr, &logical);
     if (dc->current.background_mode == OPAQUE) {
         fill_area(cr, dc->current.background, x, y, logical.width, logical.height);
     }
     set_source_colour(cr, dc->current.text);
-    cairo_move_to(cr, x, y + baseline_shift(layout, spec));  // the background keeps the cell
+    cairo_move_to(cr, x, y + baseline_shift(layout, font));  // the background keeps the cell
     pango_cairo_show_layout(cr, layout);
     g_object_unref(layout);
     end_drawing(*dc, cr);

@@ -319,11 +319,11 @@ bool save_backing_png(HWND window, const char* png_path) {
 
 COLORREF backing_pixel(HWND window, int x, int y) {
     w32::Window* record = w32::find_window(window);
-    if (record == nullptr || record->backing == nullptr) return 0xFFFFFFFF;
+    if (record == nullptr || record->backing == nullptr) return CLR_INVALID;
     cairo_surface_flush(record->backing);
     if (x < 0 || y < 0 || x >= cairo_image_surface_get_width(record->backing) ||
         y >= cairo_image_surface_get_height(record->backing)) {
-        return 0xFFFFFFFF;
+        return CLR_INVALID;
     }
     return pixel_of(cairo_image_surface_get_data(record->backing),
                     cairo_image_surface_get_stride(record->backing), x, y);
@@ -339,8 +339,8 @@ bool save_screen_png(HWND window, const char* png_path) {
 
 COLORREF screen_pixel(HWND window, int x, int y) {
     GdkPixbuf* image = screen_image(window);
-    if (image == nullptr) return 0xFFFFFFFF;
-    COLORREF colour = 0xFFFFFFFF;
+    if (image == nullptr) return CLR_INVALID;
+    COLORREF colour = CLR_INVALID;
     if (x >= 0 && y >= 0 && x < gdk_pixbuf_get_width(image) && y < gdk_pixbuf_get_height(image)) {
         const guchar* p = gdk_pixbuf_read_pixels(image) + y * gdk_pixbuf_get_rowstride(image) +
                           x * gdk_pixbuf_get_n_channels(image);

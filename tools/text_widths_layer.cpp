@@ -1,7 +1,7 @@
 // Lays out reference texts with the win32gtk layer's own text code, in the
 // font the layer makes of the window's font request or in another family at
 // its size, and prints how far the widths are from the reference ones.
-// Standard input: "width<TAB>text" lines (from text_widths_win32.c).
+// Standard input: "width<TAB>text" lines (from tools/text_widths_win32.c).
 // Usage: text_widths_layer [-v] [-s PIXEL_SIZE] [FAMILY...]
 //   no family: the layer's own; -v: one line per text (ours, reference, difference)
 #include <cstdio>
@@ -44,11 +44,11 @@ std::string picked_family(PangoLayout* layout) {
     return family;
 }
 
-void measure(cairo_t* cr, const w32::FontSpec& spec, const std::vector<Reference>& references, bool verbose) {
+void measure(cairo_t* cr, const w32::MappedFont& font, const std::vector<Reference>& references, bool verbose) {
     int absolute_error = 0, signed_error = 0, line_height = 0;
     std::string picked;
     for (const Reference& reference : references) {
-        PangoLayout* layout = w32::text_layout(cr, spec, reference.text);
+        PangoLayout* layout = w32::text_layout(cr, font, reference.text);
         PangoRectangle logical;
         pango_layout_get_pixel_extents(layout, nullptr, &logical);
         if (picked.empty()) picked = picked_family(layout);
@@ -59,7 +59,7 @@ void measure(cairo_t* cr, const w32::FontSpec& spec, const std::vector<Reference
         line_height = logical.height;
         if (verbose) std::printf("  %4d %4d %+4d  %s\n", logical.width, reference.width, error, reference.text.c_str());
     }
-    std::printf("%-22s %-22s %3d %4d %7d %+6d\n", spec.family.c_str(), picked.c_str(), spec.pixel_size, line_height,
+    std::printf("%-22s %-22s %3d %4d %7d %+6d\n", font.family.c_str(), picked.c_str(), font.pixel_size, line_height,
                 absolute_error, signed_error);
 }
 
@@ -82,17 +82,17 @@ int main(int argc, char** argv) {
     const std::vector<Reference> references = read_references();
     if (references.empty()) return 2;
     // The window's own font request, as the program makes it at start-up.
-    w32::FontSpec layer_spec = w32::map_font_request(5, FW_NORMAL, false, false, false, FF_SWISS, "Ms Sans Serif");
-    if (pixel_size > 0) layer_spec.pixel_size = pixel_size;
+    w32::MappedFont layer_font = w32::map_font_request(5, FW_NORMAL, false, false, false, FF_SWISS, "Ms Sans Serif");
+    if (pixel_size > 0) layer_font.pixel_size = pixel_size;
     std::vector<std::string> families(argv + first, argv + argc);
-    if (families.empty()) families.push_back(layer_spec.family);
+    if (families.empty()) families.push_back(layer_font.family);
 
     cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 1, 1);
     cairo_t* cr = cairo_create(surface);
     for (const std::string& family : families) {
-        w32::FontSpec spec = layer_spec;
-        spec.family = family;
-        measure(cr, spec, references, verbose);
+        w32::MappedFont font = layer_font;
+        font.family = family;
+        measure(cr, font, references, verbose);
     }
     cairo_destroy(cr);
     cairo_surface_destroy(surface);

@@ -113,7 +113,7 @@ GdiCounts device_contexts();  // from GetDC, GetWindowDC, BeginPaint
 // The window's backing image (what GDI drew, without the child controls),
 // in window coordinates.
 bool save_backing_png(HWND window, const char* png_path);
-COLORREF backing_pixel(HWND window, int x, int y);  // 0xFFFFFFFF outside
+COLORREF backing_pixel(HWND window, int x, int y);  // CLR_INVALID outside
 // What the screen shows of the window, child controls included.
 bool save_screen_png(HWND window, const char* png_path);
 COLORREF screen_pixel(HWND window, int x, int y);  // window coordinates
