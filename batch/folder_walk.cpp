@@ -43,7 +43,7 @@ constexpr std::size_t kOpenEvery = 32;
 
 struct Level {
     OpenFolder folder;  // handle closed while given up; path and identity kept
-    std::string name;   // as listed in the level above
+    std::string name;   // as the level above opens it (name_to_open)
 };
 
 struct WalkContext {
@@ -117,7 +117,7 @@ void expect_files_from(const WalkContext& walk, const std::vector<ListingRecord>
     for (std::size_t at = first; at < entries.size() && entries[at].kind != EntryKind::Folder; ++at) {
         if (entries[at].kind == EntryKind::File && takes_part(walk, entries[at]) &&
             fits_in_folder(walk, entries[at])) {
-            names.push_back(entries[at].name);
+            names.push_back(name_to_open(entries[at]));
         }
     }
     expect_files(walk.levels.back().folder, std::move(names));
@@ -129,7 +129,7 @@ void handle_file(WalkContext& walk, const ListingRecord& entry) {
     }
     const OpenFolder& here = walk.levels.back().folder;
     OpenedFile file;
-    if (!fits_in_folder(walk, entry) || !open_file(here, entry.name.c_str(), file)) {
+    if (!fits_in_folder(walk, entry) || !open_file(here, name_to_open(entry).c_str(), file)) {
         count_file(FileOutcome::Failed);
         return;
     }
@@ -151,7 +151,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
     const std::size_t depth = walk.levels.size() - 1;
     OpenFolder sub;
     if (!fits(walk.levels[depth].folder.path.size() + entry.name.size() + 1) ||
-        !open_sub_folder(walk.levels[depth].folder, entry.name.c_str(), sub)) {
+        !open_sub_folder(walk.levels[depth].folder, name_to_open(entry).c_str(), sub)) {
         ++run_statistics.io_errors;
         return;
     }
@@ -159,7 +159,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
         close_folder(sub);
         return;
     }
-    walk.levels.push_back({sub, entry.name});
+    walk.levels.push_back({sub, name_to_open(entry)});
     if (!keeps_open(depth)) {
         close_folder(walk.levels[depth].folder);
     }

@@ -27,7 +27,8 @@ struct OpenedFile {
     FileStamp as_opened;
 };
 
-// Opens the regular file `name` of `folder` for reading. A symbolic link is
+// Opens the regular file `name` (as name_to_open gives it) of `folder` for
+// reading. A symbolic link is
 // followed by the same owner rule as open_sub_folder. Fails, holding nothing,
 // for anything but a regular file (never blocks on a FIFO) and for a refused
 // link.

@@ -1,0 +1,94 @@
+#include "platform/wide_paths_windows.h"
+
+#include <windows.h>
+
+namespace {
+
+constexpr char kSystemNameMark = '\x01';
+
+// One conversion call to learn the length, one to fill.
+std::wstring to_wide(UINT code_page, std::string_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(code_page, 0, text.data(), size, nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(length), L'\0');
+    ::MultiByteToWideChar(code_page, 0, text.data(), size, wide.data(), length);
+    return wide;
+}
+
+std::string from_wide(UINT code_page, std::wstring_view text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size = static_cast<int>(text.size());
+    const int length =
+        ::WideCharToMultiByte(code_page, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<std::size_t>(length), '\0');
+    ::WideCharToMultiByte(code_page, 0, text.data(), size, bytes.data(), length, nullptr, nullptr);
+    return bytes;
+}
+
+bool starts_with(std::wstring_view text, std::wstring_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+}  // namespace
+
+std::wstring wide_from_ansi(std::string_view text) { return to_wide(CP_ACP, text); }
+
+// Without WC_NO_BEST_FIT_CHARS and with the default character, as the ANSI
+// listing calls convert (checked against FindFirstFileA in the tests).
+std::string ansi_from_wide(std::wstring_view text) { return from_wide(CP_ACP, text); }
+
+std::string utf8_from_wide(std::wstring_view text) { return from_wide(CP_UTF8, text); }
+
+std::wstring wide_from_utf8(std::string_view text) { return to_wide(CP_UTF8, text); }
+
+std::wstring long_path(std::string_view path) {
+    const std::wstring wide = wide_from_ansi(path);
+    // Already in the form the system takes as it is: a device or "\\?\" path.
+    if (starts_with(wide, L"\\\\?\\") || starts_with(wide, L"\\\\.\\")) {
+        return wide;
+    }
+    const DWORD room = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(room, L'\0');
+    const DWORD length = room == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), room, full.data(), nullptr);
+    if (length == 0 || length >= room) {
+        return wide;
+    }
+    full.resize(length);
+    // "\\server\share\..." becomes "\\?\UNC\server\share\...".
+    if (starts_with(full, L"\\\\")) {
+        return L"\\\\?\\UNC\\" + full.substr(2);
+    }
+    return L"\\\\?\\" + full;
+}
+
+std::string system_name_of(std::wstring_view name) {
+    if (wide_from_ansi(ansi_from_wide(name)) == name) {
+        return {};
+    }
+    return kSystemNameMark + utf8_from_wide(name);
+}
+
+std::wstring wide_name(const char* name) {
+    if (name[0] == kSystemNameMark) {
+        return wide_from_utf8(name + 1);
+    }
+    return wide_from_ansi(name);
+}
+
+std::string shown_name(const char* name) {
+    return name[0] == kSystemNameMark ? ansi_from_wide(wide_name(name)) : std::string(name);
+}
+
+std::wstring wide_folder_path(const OpenFolder& folder) {
+    return folder.system_path.empty() ? long_path(folder.path) : wide_from_utf8(folder.system_path);
+}
+
+std::wstring wide_folder_of(const std::wstring& path) {
+    const std::size_t separator = path.find_last_of(L"\\/");
+    return separator == std::wstring::npos ? std::wstring() : path.substr(0, separator + 1);
+}
