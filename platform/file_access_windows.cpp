@@ -59,9 +59,9 @@ bool is_disk_file(HANDLE handle) { return ::GetFileType(handle) == FILE_TYPE_DIS
 std::wstring target_path(HANDLE file, const std::wstring& opened_by) {
     std::wstring final_path(MAX_PATH, L'\0');
     for (;;) {
-        const DWORD length =
-            ::GetFinalPathNameByHandleW(file, final_path.data(), static_cast<DWORD>(final_path.size()),
-                                        FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+        const auto room = static_cast<DWORD>(final_path.size());
+        const DWORD length = ::GetFinalPathNameByHandleW(file, final_path.data(), room,
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0) {
             return opened_by;
         }
@@ -127,8 +127,8 @@ Replaced replace_by_rename(const std::wstring& target, const FileStamp& as_opene
 bool untouchable(DWORD attributes) { return (attributes & kUntouchable) != 0; }
 
 HANDLE open_for_writing(const std::wstring& path, DWORD extra_access) {
-    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | extra_access, kShareAll, nullptr,
-                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE | extra_access, kShareAll,
+                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
 }  // namespace

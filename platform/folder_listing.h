@@ -55,10 +55,10 @@ struct OpenFolder {
 // in it are followed as the system follows them.
 bool open_chosen_folder(const char* path, OpenFolder& folder);
 
-// Opens the sub-folder `name` (as name_to_open gives it) of `parent`. A symbolic link on the way, at
-// every hop, is followed only when it is owned by the user running the tool
-// or by the owner of what it leads to, so a link planted by another user
-// cannot lead the run out of the tree.
+// Opens the sub-folder `name` (as name_to_open gives it) of `parent`. A
+// symbolic link on the way, at every hop, is followed only when it is owned
+// by the user running the tool or by the owner of what it leads to, so a
+// link planted by another user cannot lead the run out of the tree.
 bool open_sub_folder(const OpenFolder& parent, const char* name, OpenFolder& folder);
 
 void close_folder(OpenFolder& folder);

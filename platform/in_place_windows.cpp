@@ -27,7 +27,8 @@ bool find_first_difference(HANDLE file, std::uint64_t old_size, const unsigned c
     }
     bool read = true;
     while (at < common) {
-        const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(common - at, kCompareBlock));
+        const auto size =
+            static_cast<std::size_t>(std::min<std::uint64_t>(common - at, kCompareBlock));
         if (!read_all_at(file, at, block, size)) {
             read = false;
             break;
@@ -70,7 +71,8 @@ bool write_new_bytes(HANDLE file, std::uint64_t old_size, std::uint64_t from,
         }
     }
     const std::uint64_t overwritten_end = std::min<std::uint64_t>(length, old_size);
-    return write_all_at(file, from, data + from, static_cast<std::size_t>(overwritten_end - from)) &&
+    const auto overwritten = static_cast<std::size_t>(overwritten_end - from);
+    return write_all_at(file, from, data + from, overwritten) &&
            (length >= old_size || cut_at(file, length)) && ::FlushFileBuffers(file) != 0;
 }
 

@@ -54,7 +54,8 @@ std::wstring long_path(std::string_view path) {
     }
     const DWORD room = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(room, L'\0');
-    const DWORD length = room == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), room, full.data(), nullptr);
+    const DWORD length =
+        room == 0 ? 0 : ::GetFullPathNameW(wide.c_str(), room, full.data(), nullptr);
     if (length == 0 || length >= room) {
         return wide;
     }
@@ -67,7 +68,9 @@ std::wstring long_path(std::string_view path) {
 }
 
 std::string system_name_of(std::wstring_view name) {
-    if (wide_from_ansi(ansi_from_wide(name)) == name) {
+    // A name that itself began with the mark would be read back as UTF-8.
+    const bool begins_with_mark = !name.empty() && name[0] == static_cast<wchar_t>(kSystemNameMark);
+    if (!begins_with_mark && wide_from_ansi(ansi_from_wide(name)) == name) {
         return {};
     }
     return kSystemNameMark + utf8_from_wide(name);
