@@ -17,14 +17,6 @@ namespace {
 
 using WideNames = std::vector<std::wstring>;
 
-std::wstring wide_of(const std::string& ansi) {
-    std::wstring wide(ansi.size(), L'\0');
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                             wide.data(), static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(length));
-    return wide;
-}
-
 // Folders below `base` (ending with a backslash) that make a folder path of
 // `length` bytes, its backslash included; returns its "\\?\" path.
 std::wstring folder_of_length(const TemporaryFolder& base, std::size_t length) {

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "wide_files_windows.h"
+
 namespace {
 
 // By the wide calls and "\\?\" paths, so that the long paths and the names
@@ -26,14 +28,6 @@ void remove_tree(const std::wstring& folder) {
         ::FindClose(listing);
     }
     ::RemoveDirectoryW(folder.c_str());
-}
-
-std::wstring wide_of(const std::string& ansi) {
-    std::wstring wide(ansi.size(), L'\0');
-    const int length = ::MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()),
-                                             wide.data(), static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(length));
-    return wide;
 }
 
 }  // namespace
