@@ -23,6 +23,7 @@ struct OpenedFile {
     bool owns_folder = false;
     std::string name;           // its name in `folder`, or its full path where
                                 // names are not opened relative to folders
+                                // (Windows: the "\\?\" path, in UTF-8)
     std::string path;           // as the walk reached it: folder path + listed name
     FileStamp as_opened;
 };
