@@ -23,7 +23,8 @@ struct OpenedFile {
     bool owns_folder = false;
     std::string name;           // its name in `folder`, or its full path where
                                 // names are not opened relative to folders
-                                // (Windows: the "\\?\" path, in UTF-8)
+                                // (Windows: the "\\?\" path, packed as
+                                // platform/wide_paths_windows.h says)
     std::string path;           // as the walk reached it: folder path + listed name
     FileStamp as_opened;
 };

@@ -146,7 +146,7 @@ void advise_read_block(unsigned char*, std::size_t) {}
 
 // The file is opened by its wide "\\?\" path, so that any path the listing
 // reached, of any length and through names the ANSI code page cannot hold,
-// is opened and later replaced; `name` keeps that path as UTF-8.
+// is opened and later replaced; `name` keeps that path, packed.
 bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
     file = OpenedFile{};
     file.path = folder.path + shown_name(name);
@@ -160,7 +160,7 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
         return false;
     }
     file.as_opened = stamp_of(information);
-    file.name = utf8_from_wide(target_path(opened.get(), wide));
+    file.name = packed_wide(target_path(opened.get(), wide));
     file.handle = reinterpret_cast<std::intptr_t>(opened.release());
     return true;
 }
@@ -182,7 +182,7 @@ bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint3
                          FileIdentity& identity_after) {
     // Nothing of ours may hold the file open while it is replaced.
     close_file(file);
-    const std::wstring target = wide_from_utf8(file.name);
+    const std::wstring target = unpacked_wide(file.name);
     // The name's own attributes, then (below) those of the file it leads to.
     const DWORD attributes = ::GetFileAttributesW(target.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || untouchable(attributes)) {

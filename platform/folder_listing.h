@@ -48,7 +48,8 @@ struct OpenFolder {
     std::string path;         // as the walk reached it, ending with the separator
     FileIdentity identity;    // of the opened folder
     std::string system_path;  // where the system is asked otherwise than `path`
-                              // reads (Windows: the "\\?\" path), that spelling
+                              // reads, that spelling (Windows: the "\\?\"
+                              // path, packed as platform/wide_paths_windows.h says)
 };
 
 // Opens the folder the user named, `path` ending with the separator; links

@@ -42,7 +42,7 @@ bool open_folder_path(std::string shown, const std::wstring& wide, OpenFolder& f
     folder.handle = reinterpret_cast<std::intptr_t>(handle);
     folder.path = std::move(shown);
     folder.identity = stamp_of(information).identity;
-    folder.system_path = utf8_from_wide(wide);
+    folder.system_path = packed_wide(wide);
     return true;
 }
 

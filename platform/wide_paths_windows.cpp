@@ -42,9 +42,31 @@ std::wstring wide_from_ansi(std::string_view text) { return to_wide(CP_ACP, text
 // listing calls convert (checked against FindFirstFileA in the tests).
 std::string ansi_from_wide(std::wstring_view text) { return from_wide(CP_ACP, text); }
 
-std::string utf8_from_wide(std::wstring_view text) { return from_wide(CP_UTF8, text); }
+std::string packed_wide(std::wstring_view text) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    std::string packed;
+    packed.reserve(text.size() * 4);
+    for (const wchar_t unit : text) {
+        for (int shift = 12; shift >= 0; shift -= 4) {
+            packed += kDigits[(static_cast<unsigned>(unit) >> shift) & 0xF];
+        }
+    }
+    return packed;
+}
 
-std::wstring wide_from_utf8(std::string_view text) { return to_wide(CP_UTF8, text); }
+std::wstring unpacked_wide(std::string_view packed) {
+    std::wstring text;
+    text.reserve(packed.size() / 4);
+    for (std::size_t at = 0; at + 4 <= packed.size(); at += 4) {
+        unsigned unit = 0;
+        for (std::size_t digit = at; digit < at + 4; ++digit) {
+            const char c = packed[digit];
+            unit = unit * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        text += static_cast<wchar_t>(unit);
+    }
+    return text;
+}
 
 std::wstring long_path(std::string_view path) {
     const std::wstring wide = wide_from_ansi(path);
@@ -73,12 +95,12 @@ std::string system_name_of(std::wstring_view name) {
     if (!begins_with_mark && wide_from_ansi(ansi_from_wide(name)) == name) {
         return {};
     }
-    return kSystemNameMark + utf8_from_wide(name);
+    return kSystemNameMark + packed_wide(name);
 }
 
 std::wstring wide_name(const char* name) {
     if (name[0] == kSystemNameMark) {
-        return wide_from_utf8(name + 1);
+        return unpacked_wide(name + 1);
     }
     return wide_from_ansi(name);
 }
@@ -88,7 +110,7 @@ std::string shown_name(const char* name) {
 }
 
 std::wstring wide_folder_path(const OpenFolder& folder) {
-    return folder.system_path.empty() ? long_path(folder.path) : wide_from_utf8(folder.system_path);
+    return folder.system_path.empty() ? long_path(folder.path) : unpacked_wide(folder.system_path);
 }
 
 std::wstring wide_folder_of(const std::wstring& path) {

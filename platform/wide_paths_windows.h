@@ -14,8 +14,11 @@ std::wstring wide_from_ansi(std::string_view text);
 // the code page cannot hold becomes its nearest look-alike or '?'.
 std::string ansi_from_wide(std::wstring_view text);
 
-std::string utf8_from_wide(std::wstring_view text);
-std::wstring wide_from_utf8(std::string_view text);
+// UTF-16 held in a byte string: each code unit as four hex digits, so that
+// every name the system holds survives, an unpaired surrogate included
+// (which UTF-8 cannot carry), and no zero byte ends it early.
+std::string packed_wide(std::wstring_view text);
+std::wstring unpacked_wide(std::string_view packed);
 
 // The "\\?\" form of a path typed by the user, made absolute and cleaned up
 // as the ANSI calls would (so "." and ".." and a trailing dot mean what they
@@ -24,8 +27,8 @@ std::wstring long_path(std::string_view path);
 
 // A listed name whose ANSI form leads elsewhere (it does not convert back to
 // the same UTF-16) is handed to the shared code, for opening, as the byte
-// 0x01, which no Windows name holds, followed by its UTF-8; empty for any
-// other name, which its ANSI form opens.
+// 0x01, which no Windows name holds, followed by the name packed; empty for
+// any other name, which its ANSI form opens.
 std::string system_name_of(std::wstring_view name);
 
 // The UTF-16 of a name handed back by the shared code, in either form.
