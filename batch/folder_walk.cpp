@@ -44,7 +44,7 @@ constexpr std::size_t kOpenEvery = 32;
 
 struct Level {
     OpenFolder folder;  // handle closed while given up; path and identity kept
-    std::string name;   // as listed in the level above
+    std::string name;   // as the level above opens it (name_to_open)
 };
 
 struct WalkContext {
@@ -132,7 +132,7 @@ void expect_files_of(const WalkContext& walk, const std::vector<const ListingRec
     std::vector<std::string> names;
     for (const ListingRecord* file : files) {
         if (fits_in_folder(walk, *file)) {
-            names.push_back(file->name);
+            names.push_back(name_to_open(*file));
         }
     }
     expect_files(walk.levels.back().folder, std::move(names));
@@ -142,7 +142,7 @@ void expect_files_of(const WalkContext& walk, const std::vector<const ListingRec
 void handle_file(WalkContext& walk, const ListingRecord& entry) {
     const OpenFolder& here = walk.levels.back().folder;
     OpenedFile file;
-    if (!fits_in_folder(walk, entry) || !open_file(here, entry.name.c_str(), file)) {
+    if (!fits_in_folder(walk, entry) || !open_file(here, name_to_open(entry).c_str(), file)) {
         count_file(FileOutcome::Failed);
         return;
     }
@@ -164,7 +164,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
     const std::size_t depth = walk.levels.size() - 1;
     OpenFolder sub;
     if (!fits(walk.levels[depth].folder.path.size() + entry.name.size() + 1) ||
-        !open_sub_folder(walk.levels[depth].folder, entry.name.c_str(), sub)) {
+        !open_sub_folder(walk.levels[depth].folder, name_to_open(entry).c_str(), sub)) {
         ++run_statistics.io_errors;
         return;
     }
@@ -172,7 +172,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
         close_folder(sub);
         return;
     }
-    walk.levels.push_back({sub, entry.name});
+    walk.levels.push_back({sub, name_to_open(entry)});
     if (!keeps_open(depth)) {
         close_folder(walk.levels[depth].folder);
     }

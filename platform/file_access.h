@@ -33,11 +33,14 @@ struct OpenedFile {
     bool owns_folder = false;
     std::string name;           // its name in `folder`, or its full path where
                                 // names are not opened relative to folders
+                                // (Windows: the "\\?\" path, packed as
+                                // platform/windows/wide_paths_windows.h says)
     std::string path;           // as the walk reached it: folder path + listed name
     FileStamp as_opened;
 };
 
-// Opens the regular file `name` of `folder` for reading. A symbolic link is
+// Opens the regular file `name` (as name_to_open gives it) of `folder` for
+// reading. A symbolic link is
 // followed by the same owner rule as open_sub_folder. Fails, holding nothing,
 // for anything but a regular file (never blocks on a FIFO) and for a refused
 // link.

@@ -15,9 +15,9 @@ FileStamp stamp_of(const BY_HANDLE_FILE_INFORMATION& information) {
     return stamp;
 }
 
-bool stamp_of_path(const char* path, FileStamp& stamp) {
+bool stamp_of_path(const wchar_t* path, FileStamp& stamp) {
     // Backup semantics let the same call open folders.
-    HANDLE handle = ::CreateFileA(path, 0, kShareAll, nullptr, OPEN_EXISTING,
+    HANDLE handle = ::CreateFileW(path, 0, kShareAll, nullptr, OPEN_EXISTING,
                                   FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         return false;
@@ -31,7 +31,7 @@ bool stamp_of_path(const char* path, FileStamp& stamp) {
     return asked;
 }
 
-FileIdentity identity_of_path(const char* path) {
+FileIdentity identity_of_path(const wchar_t* path) {
     FileStamp stamp;
     return stamp_of_path(path, stamp) ? stamp.identity : FileIdentity{};
 }

@@ -5,10 +5,14 @@
 namespace {
 
 std::uint64_t writable_bytes_left = UINT64_MAX;
+WriteFailure failure_lasting = WriteFailure::UntilStopped;
 
 }  // namespace
 
-void fail_writes_after(std::uint64_t byte_count) { writable_bytes_left = byte_count; }
+void fail_writes_after(std::uint64_t byte_count, WriteFailure lasting) {
+    writable_bytes_left = byte_count;
+    failure_lasting = lasting;
+}
 
 void stop_failing_writes() { writable_bytes_left = UINT64_MAX; }
 
@@ -19,8 +23,9 @@ bool write_some(HANDLE file, const unsigned char* data, DWORD length, DWORD& wri
         if (allowed > 0 && !::WriteFile(file, data, allowed, &written, nullptr)) {
             return false;
         }
-        writable_bytes_left -= written;
-        ::SetLastError(ERROR_DISK_FULL);
+        writable_bytes_left =
+            failure_lasting == WriteFailure::Once ? UINT64_MAX : writable_bytes_left - written;
+        ::SetLastError(failure_lasting == WriteFailure::Once ? ERROR_CRC : ERROR_DISK_FULL);
         return false;
     }
     if (!::WriteFile(file, data, length, &written, nullptr)) {

@@ -9,6 +9,7 @@
 #include "platform/file_access.h"
 #include "platform/path_exists.h"
 #include "temporary_folder_windows.h"
+#include "wide_files_windows.h"
 #include "tests/test_files.h"
 
 namespace {
@@ -71,6 +72,35 @@ TEST(folder_listing, lists_every_entry_with_its_kind) {
         {"sub.d", EntryKind::Folder},
     };
     EXPECT_EQ(listed(folder.path()), expected);
+}
+
+// The mask is compared with the names as the ANSI listing shows them: a
+// character the code page cannot hold as its look-alike or '?'.
+TEST(folder_listing, shows_every_name_as_the_ansi_listing_does) {
+    TemporaryFolder folder;
+    const std::wstring wide_folder = folder.wide_path();
+    for (const wchar_t* name : {L"plain.txt", L"r\u00E9sum\u00E9.txt", L"\u65E5\u672C.txt",
+                                L"a\u0101b.txt", L"\u03A9.txt", L"\u2019q.txt"}) {
+        ASSERT_TRUE(write_wide_file(wide_folder + name, ""));
+    }
+    ASSERT_TRUE(::CreateDirectoryW((wide_folder + L"\u4E2D\u56FD").c_str(), nullptr));
+
+    std::vector<Seen> by_ansi_listing;
+    WIN32_FIND_DATAA found;
+    HANDLE listing = ::FindFirstFileA((folder.path() + "*").c_str(), &found);
+    ASSERT_NE(listing, INVALID_HANDLE_VALUE);
+    do {
+        const std::string name = found.cFileName;
+        if (name != "." && name != "..") {
+            by_ansi_listing.push_back(
+                {name, (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? EntryKind::Folder
+                                                                            : EntryKind::File});
+        }
+    } while (::FindNextFileA(listing, &found));
+    ::FindClose(listing);
+    std::sort(by_ansi_listing.begin(), by_ansi_listing.end(),
+              [](const Seen& a, const Seen& b) { return a.name < b.name; });
+    EXPECT_EQ(listed(folder.path()), by_ansi_listing);
 }
 
 // The walker meets a folder or file reached twice (links, hard links) only

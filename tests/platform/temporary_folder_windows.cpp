@@ -2,28 +2,32 @@
 
 #include <cstdio>
 
+#include "wide_files_windows.h"
+
 namespace {
 
-void remove_tree(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE listing = ::FindFirstFileA((folder + "*.*").c_str(), &found);
+// By the wide calls and "\\?\" paths, so that the long paths and the names
+// outside the ANSI code page that tests make are removed as well.
+void remove_tree(const std::wstring& folder) {
+    WIN32_FIND_DATAW found;
+    HANDLE listing = ::FindFirstFileW((folder + L"*").c_str(), &found);
     if (listing != INVALID_HANDLE_VALUE) {
         do {
-            const std::string name = found.cFileName;
-            if (name == "." || name == "..") {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L"..") {
                 continue;
             }
-            const std::string path = folder + name;
-            ::SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+            const std::wstring path = folder + name;
+            ::SetFileAttributesW(path.c_str(), FILE_ATTRIBUTE_NORMAL);
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
-                remove_tree(path + "\\");
+                remove_tree(path + L"\\");
             } else {
-                ::DeleteFileA(path.c_str());
+                ::DeleteFileW(path.c_str());
             }
-        } while (::FindNextFileA(listing, &found));
+        } while (::FindNextFileW(listing, &found));
         ::FindClose(listing);
     }
-    ::RemoveDirectoryA(folder.c_str());
+    ::RemoveDirectoryW(folder.c_str());
 }
 
 }  // namespace
@@ -43,4 +47,6 @@ TemporaryFolder::TemporaryFolder() {
     }
 }
 
-TemporaryFolder::~TemporaryFolder() { remove_tree(path_); }
+TemporaryFolder::~TemporaryFolder() { remove_tree(wide_path()); }
+
+std::wstring TemporaryFolder::wide_path() const { return L"\\\\?\\" + wide_of(path_); }
