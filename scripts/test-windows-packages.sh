@@ -22,15 +22,15 @@ for key in FileVersion ProductVersion; do
     || fail "the program's $key is not $version"
 done
 
-# A prefix of its own, made afresh, so that the Start-menu entry lands in the
-# prefix only, not in this machine's menu.
+# A prefix of its own, made afresh, and a home of Wine's own, so that the
+# Start-menu entry lands in the prefix only, not in this machine's menu.
 source scripts/wine-prefix.sh
 source scripts/xvfb.sh
 source scripts/close-window.sh
 prefix=$PWD/$dir/installer-prefix
 cleanup() {
   # Only the server of this prefix: the caller's may still be in use.
-  if [ "${WINEPREFIX:-}" = "$prefix" ]; then "$wineserver" --kill 2>/dev/null || true; fi
+  if [ "${WINEPREFIX:-}" = "$prefix" ]; then stop_wine; fi
   [ -z "${xvfb_pid:-}" ] || kill "$xvfb_pid" 2>/dev/null || true
   rm -rf "$prefix"
 }
@@ -66,6 +66,8 @@ close_with_x_button "$program_pid" "$window" || fail "the installed program did 
 ! "$wine" reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left $key"
 rm "$folder/uninstall.exe"
 rmdir "$folder" || fail "the uninstaller left files in the program folder"
-[ ! -e "$HOME/.local/share/applications/wine/Programs/Tessaline.desktop" ] \
-  || fail "Wine put a Tessaline entry into this machine's menu"
+# Wine's home is its own (scripts/wine-prefix.sh), so an entry found there is
+# one this install made, not one another prefix left behind.
+entries=$(find "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" -iname '*tessaline*' 2>/dev/null || true)
+[ -z "$entries" ] || fail "Wine made menu entries for the program: $entries"
 echo "Windows packages: $zip checked; $setup installed, run, closed and uninstalled"
