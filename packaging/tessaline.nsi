@@ -1,5 +1,6 @@
 ; The Windows setup program. makensis is given VERSION, PUBLISHER, PROGRAM
-; (the built tessaline.exe) and OUTFILE by the target windows_packages.
+; (the built tessaline.exe), LICENSE, NOTICES (those of the runtime linked
+; into the program) and OUTFILE by the target windows_packages.
 ; /S installs or uninstalls silently.
 Unicode true
 Target amd64-unicode
@@ -23,6 +24,8 @@ VIAddVersionKey "FileDescription" "Tessaline setup"
 VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "LegalCopyright" ""
 
+LicenseData "${LICENSE}"
+Page license
 Page directory
 Page instfiles
 UninstPage uninstConfirm
@@ -43,6 +46,8 @@ FunctionEnd
 Section "Tessaline"
   SetOutPath "$INSTDIR"
   File "/oname=tessaline.exe" "${PROGRAM}"
+  File "/oname=LICENSE" "${LICENSE}"
+  File "/oname=THIRD-PARTY-NOTICES.txt" "${NOTICES}"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "${SHORTCUT}" "$INSTDIR\tessaline.exe"
 
@@ -60,6 +65,8 @@ SectionEnd
 Section "Uninstall"
   Delete "${SHORTCUT}"
   Delete "$INSTDIR\tessaline.exe"
+  Delete "$INSTDIR\LICENSE"
+  Delete "$INSTDIR\THIRD-PARTY-NOTICES.txt"
   Delete "$INSTDIR\uninstall.exe"
   RMDir "$INSTDIR"
   DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -45,7 +45,7 @@ F I N D   and   R E P L A C E
 x'
 
 source scripts/wine-prefix.sh
-trap '"$wineserver" --kill 2>/dev/null || true' EXIT
+trap stop_wine EXIT
 prepare_wine_prefix "$out"
 (unset DISPLAY WAYLAND_DISPLAY; "$wine" build-windows/tools/text_widths_win32.exe <<<"$texts" 2>/dev/null) \
   | tr -d '\r' >"$out/wine.tsv"

@@ -18,7 +18,7 @@ source scripts/wine-prefix.sh
 # A screen exactly the window's size, so the centred window fills it.
 source scripts/xvfb.sh
 start_xvfb 700x520
-trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+trap 'stop_wine; kill $xvfb_pid 2>/dev/null || true' EXIT
 
 prepare_wine_prefix "$dir"
 "$wine" "$program" &

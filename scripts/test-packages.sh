@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package (scripts/package.sh deb) and checks it: the icons
 # match their drawing, the desktop entry and AppStream file validate, lintian
-# finds no error but the missing copyright file, and the file list and
-# dependencies are as expected. Then it starts the packaged program under
+# finds no error and no warning, the copyright file and the AppStream file
+# name the licences, and the file list and dependencies are as expected. Then it starts the packaged program under
 # Xvfb and closes it with its x button: as root after installing the package
 # with apt-get, removing it afterwards and checking nothing of it remains;
 # otherwise from a copy unpacked with dpkg -x.
@@ -42,15 +42,31 @@ report=$(appstreamcli validate --no-net --pedantic "$work/root/usr/share/metainf
   || fail "appstreamcli: $report"
 ! grep -q '^ *[EWIP]: ' <<<"$report" || fail "appstreamcli: $report"
 
-lintian_report=$(lintian "$deb" 2>/dev/null) || true
+# Errors and warnings both fail; lintian's notes (I: and P:) are printed.
+lintian_status=0
+lintian_report=$(lintian --display-info --pedantic --fail-on error,warning "$deb" 2>/dev/null) \
+  || lintian_status=$?
 echo "lintian: ${lintian_report:-clean}" | sed '2,$s/^/  /'
-! grep '^E: ' <<<"$lintian_report" | grep -v ': no-copyright-file$' || fail "lintian finds errors"
+[ "$lintian_status" -eq 0 ] && ! grep -q '^[EW]: ' <<<"$lintian_report" \
+  || fail "lintian finds errors or warnings, or did not run (status $lintian_status)"
+
+# The copyright file is in Debian's machine-readable form, and names the
+# program's licence and the Unicode data's.
+copyright=$work/root/usr/share/doc/tessaline/copyright
+grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
+  || fail "$copyright is not in the machine-readable format"
+for licence in Expat Unicode-3.0; do
+  grep -qx "License: $licence" "$copyright" || fail "$copyright names no $licence licence"
+done
+grep -q '<project_license>MIT</project_license>' "$work/root/usr/share/metainfo/$id.metainfo.xml" \
+  || fail "the AppStream file declares no MIT project licence"
 
 expected_files=(
   usr/bin/tessaline
   "usr/share/applications/$id.desktop"
   usr/share/doc/tessaline/README.md
   usr/share/doc/tessaline/changelog.gz
+  usr/share/doc/tessaline/copyright
   usr/share/man/man1/tessaline.1.gz
   "usr/share/metainfo/$id.metainfo.xml"
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds and runs every test: a normal build, one
 # with AddressSanitizer and UndefinedBehaviorSanitizer, and the Windows build
-# under Wine. Window tests get an Xvfb display when there is none.
+# under Wine. Window tests get an Xvfb display when there is none. It ends
+# with each build's count of test cases, the skipped ones by name.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh test
@@ -15,13 +16,14 @@ export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 
 jobs=$(nproc)
 scripts/build.sh build -DTESSALINE_WERROR=ON
-ctest --test-dir build --output-on-failure -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --output-junit test-results.xml
 
 scripts/build.sh build-asan -DTESSALINE_WERROR=ON -DTESSALINE_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-ctest --test-dir build-asan --output-on-failure -j "$jobs"
+ctest --test-dir build-asan --output-on-failure -j "$jobs" --output-junit test-results.xml
 
 scripts/test-packages.sh
 
-if [ -x scripts/test-windows.sh ]; then
-  scripts/test-windows.sh
-fi
+scripts/test-windows.sh
+
+python3 scripts/test_summary.py normal=build/test-results.xml \
+  sanitizer=build-asan/test-results.xml windows=build-windows/test-results.xml
