@@ -55,7 +55,7 @@ echo "lintian: ${lintian_report:-clean}" | sed '2,$s/^/  /'
 copyright=$work/root/usr/share/doc/tessaline/copyright
 grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' "$copyright" \
   || fail "$copyright is not in the machine-readable format"
-for licence in Expat Unicode-3.0; do
+for licence in Expat Unicode-DFS-2016; do
   grep -qx "License: $licence" "$copyright" || fail "$copyright names no $licence licence"
 done
 grep -q '<project_license>MIT</project_license>' "$work/root/usr/share/metainfo/$id.metainfo.xml" \
