@@ -199,7 +199,8 @@ protected:
         win32gtk_test::run_pending();
         win32gtk_test::clear_message_boxes();
         ::SendMessageA(ui.FindReplaceButton, BM_CLICK, 0, 0);
-        EXPECT_TRUE(wait_until("the press shows a message box", [] { return !win32gtk_test::message_boxes().empty(); }));
+        EXPECT_TRUE(
+            wait_until("the press shows a message box", [] { return !win32gtk_test::message_boxes().empty(); }));
         EXPECT_EQ(win32gtk_test::message_boxes().size(), 1u);
         return win32gtk_test::message_boxes().empty() ? win32gtk_test::MessageBoxRecord{}
                                                        : win32gtk_test::message_boxes().front();

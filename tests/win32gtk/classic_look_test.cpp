@@ -105,7 +105,8 @@ TEST_F(classic_look, scroll_bars_are_17_pixels_with_arrows_and_no_thumb_while_no
     EXPECT_TRUE(wait_until("the arrow under the pointer turns blue",
                            [&] { return pixel(kBarX + 8, 11) == RGB(48, 150, 250); }));
     pointer_away();
-    EXPECT_TRUE(wait_until("the arrow turns back once the pointer leaves", [&] { return pixel(kBarX + 8, 11) == kFrame; }));
+    EXPECT_TRUE(
+        wait_until("the arrow turns back once the pointer leaves", [&] { return pixel(kBarX + 8, 11) == kFrame; }));
     EXPECT_EQ(thumb_top(), -1) << "no thumb while the text fits";
     EXPECT_EQ(thumb_left(), -1);
 }

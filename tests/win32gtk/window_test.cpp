@@ -161,8 +161,9 @@ TEST_F(borderless_window, a_double_click_without_cs_dblclks_is_two_presses) {
 
 TEST_F(borderless_window, showing_the_kept_image_again_does_not_ask_for_a_paint) {
     win32gtk_test::clear_paints();
-    // Nothing to wait for: GTK redraws the window in this time (the edit and
-    // the button draw themselves), and none of that may reach WM_PAINT.
+    // What may not happen has no condition to wait for: GTK drawing the kept
+    // image again, as it does for the controls drawn over it, asking for a
+    // WM_PAINT. A fixed time, then, for such a paint to show.
     win32gtk_test::run_for(200);
     EXPECT_TRUE(win32gtk_test::paints().empty());
     ::InvalidateRect(window, nullptr, FALSE);
@@ -388,12 +389,13 @@ TEST_F(window_test, a_single_line_edit_scrolls_ten_characters_at_the_end_and_kee
     for (int i = 0; i < 24; ++i) {
         win32gtk_test::type_text("x");
         ::SendMessageA(single, WM_SETFOCUS, 0, 0);  // shows the caret now, whatever its blink
+        int shown = -1;
         ASSERT_TRUE(wait_until("the caret moves with the typed letter", [&] {
-            const int shown = caret_column();
+            shown = caret_column();
             return shown != -1 && shown != last;
         })) << "letter " << i + 1;
-        last = caret_column();
-        caret.push_back(last);
+        last = shown;
+        caret.push_back(shown);
         for (int x : {11, 12, 89, 90}) {
             EXPECT_EQ(ink_in(window, x, 11, 1, 14).right, -1) << "margin column " << x << " after " << i + 1;
         }
