@@ -209,10 +209,11 @@ TEST_F(end_to_end, keys_after_the_report_do_not_run_again) {
         " do sleep 0.1; done'");
     run("xdotool windowfocus --sync " + window + " key space key Return");
 
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    EXPECT_EQ(output_of("xdotool search --onlyvisible --name '^OPERATION COMPLETED$'"), "") << "a second report";
-    EXPECT_EQ(read_file(folder_ / "a.txt"), "say Xhello\n");
+    // The program takes its input in order: once the close click after the
+    // keys has ended it, the keys were handled, and a run they started would
+    // have edited the file a second time.
     close_program();
+    EXPECT_EQ(read_file(folder_ / "a.txt"), "say Xhello\n") << "the keys ran the form again";
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ std::vector<win32gtk_test::PaintRecord> repaint() {
     win32gtk_test::run_pending();
     win32gtk_test::clear_paints();
     ::InvalidateRect(window_state.main_window, nullptr, FALSE);
-    win32gtk_test::run_until([] { return !win32gtk_test::paints().empty(); });
+    EXPECT_TRUE(window_waits::wait_until("the invalidated window is painted",
+                                         [] { return !win32gtk_test::paints().empty(); }));
     win32gtk_test::run_pending();
     return win32gtk_test::paints();
 }

@@ -7,21 +7,26 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/window_waits.h"
 #include "ui/main_window.h"
 #include "win32gtk_test.h"
 
 namespace ui_test {
 
-// Creates, shows and paints the main window the first time it is called.
+// Creates and shows the main window the first time it is called.
 inline bool open_main_window() {
     static const bool opened = [] {
         if (!win32gtk_test::display_available()) return false;
         window_state.instance = ::GetModuleHandleA(nullptr);
-        if (!create_main_window()) return false;
-        win32gtk_test::run_for(300);
-        return true;
+        return create_main_window();
     }();
     return opened;
+}
+
+// The frame's face colour left of the fields, on screen: the window is mapped
+// and its paint has reached the display.
+inline bool frame_on_screen() {
+    return win32gtk_test::screen_pixel(window_state.main_window, 4, 200) == RGB(224, 224, 224);
 }
 
 inline std::string text_of(HWND control) {
@@ -51,7 +56,10 @@ inline RECT window_relative(HWND control) {
 
 class main_window_test : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(open_main_window()) << "no display, or the window was not made"; }
+    void SetUp() override {
+        ASSERT_TRUE(open_main_window()) << "no display, or the window was not made";
+        ASSERT_TRUE(window_waits::wait_until("the main window shows its painted frame", frame_on_screen));
+    }
 };
 
 }  // namespace ui_test

@@ -1,6 +1,10 @@
 // The main window's controls and messages: positions, the radio buttons kept
 // exclusive, the drag strip, control colours, and a run from the form ending
 // in the report or an error box.
+#include <gdk/gdk.h>
+
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "main_window_fixture.h"
@@ -13,6 +17,7 @@ using ui_test::main_window_test;
 using ui_test::set_text;
 using ui_test::text_of;
 using ui_test::window_relative;
+using window_waits::wait_until;
 
 TEST_F(main_window_test, window_is_centred_and_controls_sit_one_pixel_inside_it) {
     RECT main_rect;
@@ -117,24 +122,30 @@ TEST_F(main_window_test, a_press_above_row_12_starts_a_move_and_lower_does_nothi
     }
 }
 
+// GDK holds the pointer once it has the press, and the same run of pending
+// work delivers the caption press the window posts for it, which begins the
+// move. A motion before that would move nothing.
+bool pointer_held() {
+    GdkDisplay* display = gdk_display_get_default();
+    return gdk_display_device_is_grabbed(display, gdk_seat_get_pointer(gdk_display_get_default_seat(display)));
+}
+
 TEST_F(main_window_test, dragging_the_top_strip_moves_the_window) {
     RECT before, after;
     ::GetWindowRect(window_state.main_window, &before);
     win32gtk_test::mouse_down(window_state.main_window, 450, 5);
-    win32gtk_test::run_for(100);
+    ASSERT_TRUE(wait_until("the press on the top strip begins a move", pointer_held));
     win32gtk_test::mouse_move(window_state.main_window, 480, 25);
-    win32gtk_test::run_for(100);
     win32gtk_test::mouse_up();
-    win32gtk_test::run_until([&] {
+    EXPECT_TRUE(wait_until("the window follows the pointer", [&] {
         ::GetWindowRect(window_state.main_window, &after);
-        return after.left != before.left;
-    });
+        return after.left != before.left && after.top != before.top;
+    }));
     EXPECT_EQ(after.left - before.left, 30);
     EXPECT_EQ(after.top - before.top, 20);
 }
 
 TEST_F(main_window_test, fields_and_option_buttons_show_their_background_colours) {
-    win32gtk_test::run_for(100);
     const WindowState& ui = window_state;
     const struct {
         const char* name;
@@ -146,11 +157,16 @@ TEST_F(main_window_test, fields_and_option_buttons_show_their_background_colours
         {"ReplaceRadio", ui.ReplaceRadio, RGB(224, 224, 224)},
         {"CaseCheck", ui.CaseCheck, RGB(224, 224, 224)},
     };
-    for (const auto& c : cases) {
-        const RECT r = window_relative(c.control);
-        // A corner pixel: inside the control, clear of the radio's circle and the text.
-        EXPECT_EQ(win32gtk_test::screen_pixel(ui.main_window, r.left + 1, r.top + 1), c.colour) << c.name;
-    }
+    // A corner pixel: inside the control, clear of the radio's circle and the text.
+    const auto corner_colour = [&](HWND control) {
+        const RECT r = window_relative(control);
+        return win32gtk_test::screen_pixel(ui.main_window, r.left + 1, r.top + 1);
+    };
+    EXPECT_TRUE(wait_until("the controls show their colours", [&] {
+        return std::all_of(std::begin(cases), std::end(cases),
+                           [&](const auto& c) { return corner_colour(c.control) == c.colour; });
+    }));
+    for (const auto& c : cases) EXPECT_EQ(corner_colour(c.control), c.colour) << c.name;
 }
 
 // The form as a user leaves it before pressing the button.
@@ -183,7 +199,8 @@ protected:
         win32gtk_test::run_pending();
         win32gtk_test::clear_message_boxes();
         ::SendMessageA(ui.FindReplaceButton, BM_CLICK, 0, 0);
-        win32gtk_test::run_until([] { return !win32gtk_test::message_boxes().empty(); });
+        EXPECT_TRUE(
+            wait_until("the press shows a message box", [] { return !win32gtk_test::message_boxes().empty(); }));
         EXPECT_EQ(win32gtk_test::message_boxes().size(), 1u);
         return win32gtk_test::message_boxes().empty() ? win32gtk_test::MessageBoxRecord{}
                                                        : win32gtk_test::message_boxes().front();

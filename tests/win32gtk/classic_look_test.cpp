@@ -2,6 +2,8 @@
 // bars and how they scroll, push buttons' edges, focus and press, and the
 // radio and check glyphs. Pixels are checked where the look is fixed, in
 // window coordinates (a control's client position plus the one-pixel border).
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 #include "test_window.h"
@@ -35,7 +37,7 @@ protected:
         check = create_child("BUTTON", nullptr, BS_CENTER | BS_AUTOCHECKBOX, 220, 60, 16, 16, window, 5);
         ::ShowWindow(window, SW_SHOW);
         ::SetForegroundWindow(window);
-        win32gtk_test::run_for(200);
+        ASSERT_TRUE(wait_until_on_screen(window));
     }
     COLORREF pixel(int x, int y) { return win32gtk_test::screen_pixel(window, x, y); }
     COLORREF pixel_of(HWND control, int x, int y) {
@@ -46,11 +48,9 @@ protected:
         return pixel(corner.x + 1 + x, corner.y + 1 + y);
     }
     // Under the pointer the bars turn blue: the pointer leaves them first.
-    void pointer_away() {
-        win32gtk_test::mouse_move(window, 250, 100);
-        win32gtk_test::run_for(50);
-    }
-    // The first row (or column) of the thumb's edge in the trough, or -1.
+    void pointer_away() { win32gtk_test::mouse_move(window, 250, 100); }
+    // The first row (or column) of the thumb's edge in the trough, or -1;
+    // -1 too while the thumb is still blue from the pointer.
     int thumb_top() {
         pointer_away();
         for (int y = kTroughTop; y < kTroughBottom; ++y) {
@@ -69,12 +69,8 @@ protected:
         std::string text;
         for (int i = 0; i < count; ++i) text += line + "\r\n";
         ::SetWindowTextA(edit, text.c_str());
-        win32gtk_test::run_for(200);
     }
-    void click_at(int x, int y) {
-        win32gtk_test::click(window, x - 1, y - 1);
-        win32gtk_test::run_for(100);
-    }
+    void click_at(int x, int y) { win32gtk_test::click(window, x - 1, y - 1); }
     HWND edit = nullptr;
     HWND other_edit = nullptr;
     HWND push = nullptr;
@@ -86,7 +82,6 @@ TEST_F(classic_look, scroll_bars_are_17_pixels_with_arrows_and_no_thumb_while_no
     EXPECT_EQ(::GetSystemMetrics(SM_CXVSCROLL), 17);
     EXPECT_EQ(::GetSystemMetrics(SM_CYHSCROLL), 17);
     ::SetWindowTextA(edit, "one line");
-    win32gtk_test::run_for(100);
     const struct {
         int x, y;
         COLORREF colour;
@@ -101,12 +96,17 @@ TEST_F(classic_look, scroll_bars_are_17_pixels_with_arrows_and_no_thumb_while_no
         {210, 110, kFace, "the corner box"},
         {kBarX + 1, kBarY + 1, kFace, "the corner box meets both bars"},
     };
+    EXPECT_TRUE(wait_until("the bars are drawn", [&] {
+        return std::all_of(std::begin(pixels), std::end(pixels),
+                           [&](const auto& p) { return pixel(p.x, p.y) == p.colour; });
+    }));
     for (const auto& p : pixels) EXPECT_EQ(pixel(p.x, p.y), p.colour) << p.what;
     win32gtk_test::mouse_move(window, kBarX + 8 - 1, 11 + 8 - 1);
-    win32gtk_test::run_for(50);
-    EXPECT_EQ(pixel(kBarX + 8, 11), RGB(48, 150, 250)) << "the arrow under the pointer turns blue";
+    EXPECT_TRUE(wait_until("the arrow under the pointer turns blue",
+                           [&] { return pixel(kBarX + 8, 11) == RGB(48, 150, 250); }));
     pointer_away();
-    EXPECT_EQ(pixel(kBarX + 8, 11), kFrame);
+    EXPECT_TRUE(
+        wait_until("the arrow turns back once the pointer leaves", [&] { return pixel(kBarX + 8, 11) == kFrame; }));
     EXPECT_EQ(thumb_top(), -1) << "no thumb while the text fits";
     EXPECT_EQ(thumb_left(), -1);
 }
@@ -114,23 +114,22 @@ TEST_F(classic_look, scroll_bars_are_17_pixels_with_arrows_and_no_thumb_while_no
 TEST_F(classic_look, arrows_the_trough_and_a_dragged_thumb_scroll_the_text) {
     ::SetFocus(other_edit);
     set_lines(12, "a line long enough to be wider than the edit field is, so that it scrolls across");
-    int top = thumb_top();
-    ASSERT_EQ(top, kTroughTop) << "a thumb at the top once there is something to scroll";
+    ASSERT_TRUE(wait_until("a thumb at the top once there is something to scroll",
+                           [&] { return thumb_top() == kTroughTop; }));
     click_at(kTroughMiddle, 11 + 84 - 9);  // the down arrow
-    int after_arrow = thumb_top();
-    EXPECT_GT(after_arrow, top);
+    ASSERT_TRUE(wait_until("the down arrow moves the thumb down", [&] { return thumb_top() > kTroughTop; }));
+    const int after_arrow = thumb_top();
     click_at(kTroughMiddle, kTroughBottom - 2);  // the trough below the thumb
-    EXPECT_GT(thumb_top(), after_arrow);
+    ASSERT_TRUE(wait_until("the trough below moves it further", [&] { return thumb_top() > after_arrow; }));
 
     win32gtk_test::mouse_down(window, kTroughMiddle - 1, thumb_top() + 2 - 1);
     win32gtk_test::mouse_move(window, kTroughMiddle - 1, kTroughTop - 1);
     win32gtk_test::mouse_up();
-    win32gtk_test::run_for(100);
-    EXPECT_EQ(thumb_top(), kTroughTop) << "dragged back to the top";
+    EXPECT_TRUE(wait_until("the thumb dragged back to the top", [&] { return thumb_top() == kTroughTop; }));
 
-    ASSERT_EQ(thumb_left(), kHTroughLeft);
+    ASSERT_TRUE(wait_until("a thumb at the left of the other bar", [&] { return thumb_left() == kHTroughLeft; }));
     for (int i = 0; i < 3; ++i) click_at(kHTroughRight + 8, kBarY + 8);  // the right arrow
-    EXPECT_GT(thumb_left(), kHTroughLeft);
+    EXPECT_TRUE(wait_until("the right arrow moves it right", [&] { return thumb_left() > kHTroughLeft; }));
     EXPECT_EQ(::GetFocus(), other_edit) << "the bars do not take the focus";
 }
 
@@ -139,29 +138,36 @@ TEST_F(classic_look, push_buttons_have_classic_edges_a_dotted_focus_ring_and_sin
     const COLORREF light = grey(227);
     const COLORREF shadow = grey(166);
     const COLORREF dark = grey(106);
-    const struct {
+    struct edge_colours {
         int x, y;
         COLORREF raised, sunken;
-    } edges[] = {
+    };
+    const edge_colours edges[] = {
         {0, 0, highlight, dark}, {1, 1, light, shadow}, {59, 19, dark, highlight}, {58, 18, shadow, light},
         {30, 0, highlight, dark}, {0, 10, highlight, dark}, {30, 1, light, shadow}, {58, 10, shadow, light},
     };
+    const auto shows = [&](COLORREF edge_colours::*state) {
+        return [&, state] {
+            return std::all_of(std::begin(edges), std::end(edges),
+                               [&](const edge_colours& e) { return pixel_of(push, e.x, e.y) == e.*state; });
+        };
+    };
+    EXPECT_TRUE(wait_until("the button is drawn raised", shows(&edge_colours::raised)));
     for (const auto& e : edges) EXPECT_EQ(pixel_of(push, e.x, e.y), e.raised) << e.x << "," << e.y;
     EXPECT_EQ(pixel_of(push, 3, 2), kFace) << "no focus ring without the focus";
 
     ::SetFocus(push);
-    win32gtk_test::run_for(100);
-    EXPECT_EQ(pixel_of(push, 3, 2), grey(10)) << "every other pixel of the ring inverted";
+    EXPECT_TRUE(wait_until("the focused button shows its ring", [&] { return pixel_of(push, 3, 2) == grey(10); }))
+        << "every other pixel of the ring inverted";
     EXPECT_EQ(pixel_of(push, 2, 2), kFace);
     EXPECT_EQ(pixel_of(push, 2, 17), grey(10));
 
     win32gtk_test::mouse_down(push, 30, 10);
-    win32gtk_test::run_for(100);
+    EXPECT_TRUE(wait_until("the pressed button is drawn sunken", shows(&edge_colours::sunken)));
     for (const auto& e : edges) EXPECT_EQ(pixel_of(push, e.x, e.y), e.sunken) << e.x << "," << e.y;
     win32gtk_test::mouse_move(push, 100, 10);  // away, so the release clicks nothing
     win32gtk_test::mouse_up();
-    win32gtk_test::run_for(100);
-    EXPECT_EQ(pixel_of(push, 0, 0), highlight);
+    EXPECT_TRUE(wait_until("the let-go button rises", [&] { return pixel_of(push, 0, 0) == highlight; }));
 }
 
 TEST_F(classic_look, radio_rings_show_a_dot_and_check_boxes_a_tick_when_checked) {
@@ -186,10 +192,17 @@ TEST_F(classic_look, radio_rings_show_a_dot_and_check_boxes_a_tick_when_checked)
         {&check, 9, 4, white, black, "tick's right end"},
         {&check, 3, 4, white, white, "above the tick"},
     };
+    const auto shows = [&](COLORREF Glyph::*state) {
+        return [&, state] {
+            return std::all_of(std::begin(glyphs), std::end(glyphs),
+                               [&](const Glyph& g) { return pixel_of(*g.control, g.x, g.y) == g.*state; });
+        };
+    };
+    EXPECT_TRUE(wait_until("the glyphs are drawn unchecked", shows(&Glyph::unchecked)));
     for (const Glyph& g : glyphs) EXPECT_EQ(pixel_of(*g.control, g.x, g.y), g.unchecked) << g.what;
     ::SendMessageA(radio, BM_SETCHECK, BST_CHECKED, 0);
     ::SendMessageA(check, BM_SETCHECK, BST_CHECKED, 0);
-    win32gtk_test::run_for(100);
+    EXPECT_TRUE(wait_until("the glyphs are drawn checked", shows(&Glyph::checked)));
     for (const Glyph& g : glyphs) EXPECT_EQ(pixel_of(*g.control, g.x, g.y), g.checked) << g.what;
 }
 

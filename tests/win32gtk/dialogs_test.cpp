@@ -18,7 +18,7 @@ protected:
         window_test::SetUp();
         window = create_test_window(100, 100, 120, 80);
         ::ShowWindow(window, SW_SHOW);
-        win32gtk_test::run_for(50);
+        ASSERT_TRUE(wait_until_on_screen(window));
         win32gtk_test::answer_message_boxes(IDOK);
         win32gtk_test::clear_message_boxes();
     }

@@ -2,8 +2,6 @@
 // that close a window: real input through the X server, messages as recorded.
 #include <gdk/gdkkeysyms.h>
 
-#include <algorithm>
-
 #include "test_window.h"
 
 namespace {
@@ -18,7 +16,7 @@ protected:
         push = create_child("BUTTON", "Go", BS_CENTER, 120, 10, 40, 20, window, 2);
         ::ShowWindow(window, SW_SHOW);
         ::SetForegroundWindow(window);
-        win32gtk_test::run_for(150);
+        ASSERT_TRUE(wait_until_on_screen(window));
     }
 
     // The messages of `kinds` the window received, in order.
@@ -59,7 +57,7 @@ TEST_F(focus, showing_activates_the_window_and_focuses_the_window_itself) {
     window = create_test_window(100, 100, 220, 80);
     create_child("EDIT", nullptr, ES_AUTOHSCROLL, 10, 10, 100, 14, window, 1);
     ::ShowWindow(window, SW_SHOW);
-    win32gtk_test::run_for(100);
+    EXPECT_TRUE(wait_until("the shown window takes the focus", [] { return !messages_of(WM_SETFOCUS).empty(); }));
     const auto steps = sequence({WM_SHOWWINDOW, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS});
     ASSERT_EQ(steps.size(), 4u);
     EXPECT_EQ(steps[0].message, static_cast<UINT>(WM_SHOWWINDOW));
@@ -96,18 +94,16 @@ bool caret_shown(HWND window) {
 
 TEST_F(focus, the_focused_edits_caret_blinks_on_and_off_until_the_focus_leaves) {
     win32gtk_test::click(edit, 20, 5);
-    std::vector<bool> samples;
-    for (int i = 0; i < 32; ++i) {  // 1.6 seconds: three phases of 530 ms
-        samples.push_back(caret_shown(window));
-        win32gtk_test::run_for(50);
-    }
-    EXPECT_TRUE(samples.front()) << "shown as the focus arrives";
-    const auto changes = std::count_if(samples.begin() + 1, samples.end(),
-                                       [&, i = std::size_t{0}](bool shown) mutable { return shown != samples[i++]; });
-    EXPECT_GE(changes, 2) << "hidden, then shown again";
+    const auto shown = [&] { return caret_shown(window); };
+    // Sooner than the 530 ms it would stay hidden if it started off.
+    EXPECT_TRUE(win32gtk_test::run_until(shown, 400)) << "the caret shows as the focus arrives";
+    EXPECT_TRUE(wait_until("the caret blinks off", [&] { return !shown(); }));
+    EXPECT_TRUE(wait_until("the caret blinks on again", shown));
     ::SetFocus(window);
+    EXPECT_TRUE(wait_until("the caret goes with the focus", [&] { return !shown(); }));
+    // Longer than the caret's 530 ms off phase: one still blinking would be back.
     win32gtk_test::run_for(600);
-    EXPECT_FALSE(caret_shown(window)) << "no caret without the focus";
+    EXPECT_FALSE(shown()) << "no caret without the focus";
 }
 
 TEST_F(focus, a_closed_message_box_gives_the_focus_to_the_owner_itself) {

@@ -6,6 +6,10 @@
 
 #include <vector>
 
+#include "tests/window_waits.h"
+
+using window_waits::wait_until;
+
 struct RecordedMessage {
     HWND window;
     UINT message;
@@ -66,6 +70,24 @@ inline std::vector<RecordedMessage> messages_of(UINT message) {
         if (m.message == message) found.push_back(m);
     }
     return found;
+}
+
+// The window is mapped and GTK has drawn its kept image: the screen shows
+// what the window drew on its frame's corner and two pixels in from the far
+// corner, where the tests' windows have no control.
+inline bool on_screen(HWND window) {
+    RECT area;
+    ::GetWindowRect(window, &area);
+    const POINT points[] = {{0, 0}, {area.right - area.left - 3, area.bottom - area.top - 3}};
+    for (const POINT& p : points) {
+        const COLORREF shown = win32gtk_test::screen_pixel(window, p.x, p.y);
+        if (shown == 0xFFFFFFFF || shown != win32gtk_test::backing_pixel(window, p.x, p.y)) return false;
+    }
+    return true;
+}
+
+inline ::testing::AssertionResult wait_until_on_screen(HWND window) {
+    return wait_until("the shown window is on screen", [window] { return on_screen(window); });
 }
 
 // Window tests need the X display the test command provides.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "test_window.h"
@@ -48,7 +49,9 @@ protected:
         paint_handler = paint_frame;
         ::ShowWindow(window, SW_SHOW);
         ::SetForegroundWindow(window);
-        win32gtk_test::run_for(200);
+        ASSERT_TRUE(wait_until("the window shows its painted ring", [this] {
+            return win32gtk_test::screen_pixel(window, 10, 10) == RGB(255, 0, 0);
+        }));
     }
     HWND edit = nullptr;
     HWND button = nullptr;
@@ -82,7 +85,6 @@ TEST_F(borderless_window, the_first_show_sends_wm_size_with_the_client_size) {
 }
 
 TEST_F(borderless_window, screen_shows_one_pixel_lines_around_an_edit_of_the_exact_size) {
-    ASSERT_TRUE(win32gtk_test::save_screen_png(window, "borderless_window.png"));
     // Window coordinates: the edit covers (11, 11)-(111, 25), its ring is one pixel outside.
     const struct {
         int x, y;
@@ -102,6 +104,10 @@ TEST_F(borderless_window, screen_shows_one_pixel_lines_around_an_edit_of_the_exa
         {110, 24, RGB(255, 255, 255), "far edit corner"},
         {112, 26, RGB(192, 192, 192), "outside the ring"},
     };
+    const auto shown = [&](const auto& p) { return win32gtk_test::screen_pixel(window, p.x, p.y) == p.colour; };
+    EXPECT_TRUE(wait_until("the edit is drawn inside its ring",
+                           [&] { return std::all_of(std::begin(pixels), std::end(pixels), shown); }));
+    ASSERT_TRUE(win32gtk_test::save_screen_png(window, "borderless_window.png"));
     for (const auto& p : pixels) {
         EXPECT_EQ(win32gtk_test::screen_pixel(window, p.x, p.y), p.colour) << p.what;
     }
@@ -155,10 +161,13 @@ TEST_F(borderless_window, a_double_click_without_cs_dblclks_is_two_presses) {
 
 TEST_F(borderless_window, showing_the_kept_image_again_does_not_ask_for_a_paint) {
     win32gtk_test::clear_paints();
+    // What may not happen has no condition to wait for: GTK drawing the kept
+    // image again, as it does for the controls drawn over it, asking for a
+    // WM_PAINT. A fixed time, then, for such a paint to show.
     win32gtk_test::run_for(200);
     EXPECT_TRUE(win32gtk_test::paints().empty());
     ::InvalidateRect(window, nullptr, FALSE);
-    win32gtk_test::run_for(100);
+    EXPECT_TRUE(wait_until("the invalidated window is painted", [] { return !win32gtk_test::paints().empty(); }));
     EXPECT_EQ(win32gtk_test::paints().size(), 1u);
 }
 
@@ -201,7 +210,7 @@ protected:
         push = create_child("BUTTON", "Go", BS_CENTER, 100, 10, 40, 20, window, 6);
         ::ShowWindow(window, SW_SHOW);
         ::SetForegroundWindow(window);
-        win32gtk_test::run_for(100);
+        ASSERT_TRUE(wait_until_on_screen(window));
     }
     LRESULT state(HWND button) { return ::SendMessageA(button, BM_GETSTATE, 0, 0); }
     HWND first = nullptr;
@@ -251,15 +260,15 @@ TEST_F(option_buttons, buttons_ask_their_parent_for_colours) {
     recorded_messages.clear();
     ::InvalidateRect(first, nullptr, TRUE);
     ::InvalidateRect(push, nullptr, TRUE);
-    win32gtk_test::run_for(100);
-    bool static_asked = false;
-    bool button_asked = false;
-    for (const RecordedMessage& m : recorded_messages) {
-        if (m.message == WM_CTLCOLORSTATIC && m.lparam == reinterpret_cast<LPARAM>(first)) static_asked = true;
-        if (m.message == WM_CTLCOLORBTN && m.lparam == reinterpret_cast<LPARAM>(push)) button_asked = true;
-    }
-    EXPECT_TRUE(static_asked);
-    EXPECT_TRUE(button_asked);
+    const auto asked = [](UINT message, HWND control) {
+        return [=] {
+            return std::any_of(recorded_messages.begin(), recorded_messages.end(), [&](const RecordedMessage& m) {
+                return m.message == message && m.lparam == reinterpret_cast<LPARAM>(control);
+            });
+        };
+    };
+    EXPECT_TRUE(wait_until("the radio button asks with WM_CTLCOLORSTATIC", asked(WM_CTLCOLORSTATIC, first)));
+    EXPECT_TRUE(wait_until("the push button asks with WM_CTLCOLORBTN", asked(WM_CTLCOLORBTN, push)));
 }
 
 // ---- Edits ----
@@ -297,7 +306,7 @@ TEST_F(window_test, typing_in_a_multi_line_edit_inserts_lf_and_tab_and_keeps_the
     HWND multi = create_child("EDIT", nullptr, ES_MULTILINE | WS_VSCROLL | WS_HSCROLL, 5, 5, 280, 150, window, 2);
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
-    win32gtk_test::run_for(100);
+    ASSERT_TRUE(wait_until_on_screen(window));
     ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x\r\n"));
     win32gtk_test::click(multi, 100, 100);
     ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
@@ -314,11 +323,13 @@ struct Ink {
     int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
 };
 
+bool dark(HWND window, int x, int y) { return GetGValue(win32gtk_test::screen_pixel(window, x, y)) < 100; }
+
 Ink ink_in(HWND window, int x, int y, int width, int height) {
     Ink ink;
     for (int j = y; j < y + height; ++j) {
         for (int i = x; i < x + width; ++i) {
-            if (GetGValue(win32gtk_test::screen_pixel(window, i, j)) >= 100) continue;
+            if (!dark(window, i, j)) continue;
             ink = {std::min(ink.left, i), std::min(ink.top, j), std::max(ink.right, i), std::max(ink.bottom, j)};
         }
     }
@@ -333,8 +344,11 @@ TEST_F(window_test, a_multi_line_edit_keeps_the_cell_pitch_tab_stops_and_baselin
     ::SendMessageA(multi, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
     ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("I\tI\t\tI\r\nI"));
     ::ShowWindow(window, SW_SHOW);
-    win32gtk_test::run_for(200);
     // The edit's inside starts at (6, 6) in window coordinates.
+    ASSERT_TRUE(wait_until("the edit shows its two lines", [&] {
+        return on_screen(window) && win32gtk_test::screen_pixel(window, 6, 6) == RGB(255, 255, 255) &&
+               ink_in(window, 6, 19, 20, 13).right != -1;
+    }));
     const Ink first = ink_in(window, 6, 6, 20, 13);
     const Ink second_line = ink_in(window, 6, 19, 20, 13);
     EXPECT_EQ(first.left, 6 + 2 + 1) << "after the margin and the letter's bearing";
@@ -354,16 +368,34 @@ TEST_F(window_test, a_single_line_edit_scrolls_ten_characters_at_the_end_and_kee
     ::SendMessageA(single, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELONG(2, 2));
     ::ShowWindow(window, SW_SHOW);
     ::SetForegroundWindow(window);
-    win32gtk_test::run_for(100);
+    ASSERT_TRUE(wait_until_on_screen(window));
     win32gtk_test::click(single, 40, 5);
     // The edit covers (11, 11)-(91, 25) in window coordinates; its inside
-    // between the margins is (13, 11)-(89, 25).
-    std::vector<int> caret;  // the rightmost ink after each letter: the caret
+    // between the margins is (13, 11)-(89, 25). The caret is the one column
+    // dark from top to bottom; the small letters stay below row 13, so only
+    // the columns dark there are counted.
+    const auto caret_column = [&] {
+        for (int x = 11; x < 91; ++x) {
+            if (!dark(window, x, 13)) continue;
+            int rows = 0;
+            for (int y = 11; y < 25; ++y) rows += dark(window, x, y) ? 1 : 0;
+            if (rows >= 10) return x;
+        }
+        return -1;
+    };
+    ASSERT_TRUE(wait_until("the clicked edit shows its caret", [&] { return caret_column() != -1; }));
+    int last = caret_column();
+    std::vector<int> caret;  // after each letter
     for (int i = 0; i < 24; ++i) {
         win32gtk_test::type_text("x");
-        win32gtk_test::run_for(30);
         ::SendMessageA(single, WM_SETFOCUS, 0, 0);  // shows the caret now, whatever its blink
-        caret.push_back(ink_in(window, 11, 11, 80, 14).right);
+        int shown = -1;
+        ASSERT_TRUE(wait_until("the caret moves with the typed letter", [&] {
+            shown = caret_column();
+            return shown != -1 && shown != last;
+        })) << "letter " << i + 1;
+        last = shown;
+        caret.push_back(shown);
         for (int x : {11, 12, 89, 90}) {
             EXPECT_EQ(ink_in(window, x, 11, 1, 14).right, -1) << "margin column " << x << " after " << i + 1;
         }
