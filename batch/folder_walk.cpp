@@ -190,6 +190,7 @@ bool walk_listed_folder(WalkContext& walk) {
             expect_files_from(walk, entries, at);
         }
         const ListingRecord& entry = entries[at];
+        walked_one_entry();
         switch (entry.kind) {
             case EntryKind::File: handle_file(walk, entry); break;
             case EntryKind::Folder: handle_folder(walk, entry); break;
