@@ -64,12 +64,12 @@ TEST_F(main_window_test, a_dropped_folder_replaces_the_path_and_anything_else_ch
 // These never reach the window: no file of this machine was dropped.
 TEST_F(main_window_test, links_that_are_not_local_files_are_refused_by_the_layer) {
     const char* const refused[] = {
-        "file://elsewhere.invalid/tmp\r\n",
+        "file://elsewhere.invalid/home/user\r\n",
         "https://example.invalid/folder\r\n",
-        "file:///tmp/broken%zz\r\n",
-        "file:///tmp/nul%00\r\n",
+        "file:///home/user/broken%zz\r\n",
+        "file:///home/user/nul%00\r\n",
         "# only a comment\r\n",
-        "file:///tmp\r\nhttps://example.invalid/\r\n",
+        "file:///home/user\r\nhttps://example.invalid/\r\n",
     };
     for (const char* uri_list : refused) EXPECT_EQ(after_drop(uri_list, false), "typed before") << uri_list;
 }
