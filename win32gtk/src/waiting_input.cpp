@@ -97,7 +97,9 @@ bool peek_waiting_input(HWND filter, UINT first, UINT last, bool remove, MSG& fo
     Window* wanted = filter != nullptr ? top_level_of(find_window(filter)) : nullptr;
     if (filter != nullptr && wanted == nullptr) return false;
     // Every waiting event is taken, then put back but for the dropped ones,
-    // so the queue keeps its order.
+    // so the queue keeps its order. (GDK holds back a last pointer motion
+    // until its frame clock runs, so that one can end up ahead of events
+    // put back; a motion changes nothing the program keeps.)
     std::vector<GdkEvent*> waiting;
     while (GdkEvent* event = gdk_display_get_event(display)) waiting.push_back(event);
     bool any = false;
