@@ -204,9 +204,11 @@ bool walk_listed_folder(WalkContext& walk) {
         at = files_up_to_folder(walk, entries, at, files);
         expect_files_of(walk, files);
         for (const ListingRecord* file : files) {
+            walked_one_entry();
             handle_file(walk, *file);
         }
         if (at < entries.size()) {
+            walked_one_entry();
             handle_folder(walk, entries[at++]);
         }
     }

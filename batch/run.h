@@ -55,6 +55,16 @@ std::uint8_t match_mask(const char* file_name, const char* mask);
 // nothing.
 void walk_folder(const char* folder, const char* mask);
 
+// Called from the walk at most every 100 ms while it works, so that the
+// window can show the desktop it is alive; null calls nothing (bench/run_batch
+// leaves it so). The walk stays synchronous: the call must take no input and
+// never start a run of its own.
+extern void (*while_walking)();
+
+// The walk's side of while_walking: counts entries and, every few of them,
+// looks at the monotonic clock to see whether the call is due.
+void walked_one_entry();
+
 // "Files by mask:N\nFiles changed:N\nErors I/O:N"
 std::string build_report(const RunStatistics& statistics);
 std::string format_count(std::uint64_t value);

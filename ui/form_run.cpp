@@ -3,6 +3,7 @@
 #include <string>
 
 #include "batch/run.h"
+#include "ui/busy_run.h"
 #include "ui/form_run.h"
 #include "ui/main_window.h"
 
@@ -49,6 +50,9 @@ void run_from_form() {
     form.insert_before_selected = is_exactly_checked(ui.InsertBeforeRadio);
     form.case_sensitive = is_exactly_checked(ui.CaseCheck);
 
-    // Synchronous: the window does not respond until the walk is over.
-    show_outcome(start_run(form));
+    // Synchronous: the window takes no input until the walk is over.
+    const HCURSOR previous = begin_busy_run();
+    const RunOutcome outcome = start_run(form);
+    end_busy_run(previous);
+    show_outcome(outcome);
 }

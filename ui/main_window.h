@@ -63,3 +63,11 @@ bool choose_folder(HWND owner);
 // The dialog's callback: preselects the typed folder, and shows each
 // highlighted folder's path in the status line. Always returns 0.
 int CALLBACK browse_callback(HWND dialog, UINT message, LPARAM lparam, LPARAM data);
+
+// Lets the desktop drop files on PathEdit, which hands each drop to the
+// main window as WM_DROPFILES.
+void accept_dropped_folders();
+
+// One dropped folder replaces the whole text of PathEdit; several items, a
+// file or a path longer than 259 bytes change nothing. Frees the drop.
+void take_dropped_folder(HDROP drop);

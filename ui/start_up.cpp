@@ -110,6 +110,7 @@ bool create_main_window() {
                                                  window_state.instance, nullptr);
     if (window_state.main_window == nullptr) return false;
     create_controls();
+    accept_dropped_folders();
 
     ::ShowWindow(window_state.main_window, SW_SHOW);
     ::SetActiveWindow(window_state.main_window);

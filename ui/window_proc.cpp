@@ -63,6 +63,7 @@ LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPAR
     case WM_CTLCOLORBTN:
     case WM_CTLCOLORSTATIC: return on_button_colour(reinterpret_cast<HDC>(wparam));
     case WM_LBUTTONDOWN: on_left_button_down(lparam); return 0;
+    case WM_DROPFILES: take_dropped_folder(reinterpret_cast<HDROP>(wparam)); return 0;
     default: break;
     }
     return ::DefWindowProcA(window, message, wparam, lparam);

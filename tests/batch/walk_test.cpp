@@ -153,3 +153,17 @@ TEST(folder_walk, never_hands_over_a_temporary_of_its_own) {
     EXPECT_EQ(walked_below(tree.folder(), "*.*"), (Paths{".tessaline-notes.txt", "a.txt"}));
     EXPECT_EQ(run_statistics.files_by_mask, 2u);
 }
+
+// The window's keep-alive is reached from inside a walk, between files; the
+// walk is the same with it as without it.
+TEST(folder_walk, calls_the_window_while_it_works) {
+    TempTree tree;
+    for (int file = 0; file < 40; ++file) tree.write("sub/f" + std::to_string(file) + ".txt", "x");
+    static int calls = 0;
+    while_walking = [] { ++calls; };
+    const Paths walked = walked_below(tree.folder(), "*.txt");
+    while_walking = nullptr;
+    EXPECT_GE(calls, 1);
+    EXPECT_EQ(walked.size(), 40u);
+    EXPECT_EQ(run_statistics.files_by_mask, 40u);
+}

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <vector>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +19,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/test_files.h"
+
+// After GoogleTest, whose names Xlib's macros would replace.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace fs = std::filesystem;
 
@@ -117,6 +124,109 @@ Origin window_origin(const std::string& window) {
     return origin;
 }
 
+// ---- Looking at the X server as the desktop does ----
+
+using Clock = std::chrono::steady_clock;
+
+// Checks `done` every 20 ms until it holds or `limit` passes.
+template <typename Condition>
+bool wait_until(Condition done, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!done()) {
+        if (Clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// The pointer's image as the screen shows it, and its name where it has one
+// (the arrow is "left_ptr", the I-beam "text").
+struct Pointer {
+    std::string name;
+    std::vector<unsigned long> pixels;
+    bool operator==(const Pointer&) const = default;
+};
+
+Pointer pointer_shown(Display* display) {
+    Pointer pointer;
+    if (XFixesCursorImage* image = XFixesGetCursorImage(display)) {
+        pointer.name = image->name != nullptr ? image->name : "";
+        pointer.pixels.assign(image->pixels, image->pixels + image->width * image->height);
+        XFree(image);
+    }
+    return pointer;
+}
+
+// Sends the window manager's _NET_WM_PING to `window`; true when the
+// program answers within `limit`.
+bool answers_ping(Display* display, unsigned long window, std::chrono::milliseconds limit) {
+    const ::Window root = DefaultRootWindow(display);
+    XSelectInput(display, root, SubstructureNotifyMask);
+    const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
+    const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
+    static long stamp = 1000;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = protocols;
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(ping);
+    event.xclient.data.l[1] = ++stamp;
+    event.xclient.data.l[2] = static_cast<long>(window);
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return wait_until(
+        [&] {
+            while (XPending(display) > 0) {
+                XEvent reply;
+                XNextEvent(display, &reply);
+                if (reply.type == ClientMessage && reply.xclient.data.l[0] == static_cast<long>(ping) &&
+                    reply.xclient.data.l[1] == stamp) {
+                    return true;
+                }
+            }
+            return false;
+        },
+        limit);
+}
+
+unsigned long screen_pixel(Display* display, int x, int y) {
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return pixel;
+}
+
+// A rectangle of the screen, as its pixels.
+std::vector<unsigned long> screen_pixels(Display* display, int x, int y, int width, int height) {
+    std::vector<unsigned long> pixels;
+    XImage* image = XGetImage(display, DefaultRootWindow(display), x, y, static_cast<unsigned>(width),
+                              static_cast<unsigned>(height), AllPlanes, ZPixmap);
+    if (image == nullptr) return pixels;
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) pixels.push_back(XGetPixel(image, column, row));
+    }
+    XDestroyImage(image);
+    return pixels;
+}
+
+// Another program's window laid over ours and taken away again, as a person
+// moving a window across it does; the window manager is bypassed so it lands
+// where it is put.
+void cover_and_uncover(Display* display, int x, int y) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    attributes.background_pixel = 0xFF0000;
+    const ::Window cover = XCreateWindow(display, DefaultRootWindow(display), x, y, 200, 100, 0, CopyFromParent,
+                                         InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &attributes);
+    XMapRaised(display, cover);
+    XSync(display, False);
+    wait_until([&] { return screen_pixel(display, x + 10, y + 10) == 0xFF0000; }, std::chrono::seconds(5));
+    XDestroyWindow(display, cover);
+    XSync(display, False);
+}
+
 class end_to_end : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -129,6 +239,7 @@ protected:
             ::kill(program_, SIGKILL);
             ::waitpid(program_, nullptr, 0);
         }
+        stop_window_manager();
         ::kill(server_.pid, SIGTERM);
         ::waitpid(server_.pid, nullptr, 0);
     }
@@ -164,8 +275,36 @@ protected:
         program_ = -1;
     }
 
+    // Openbox, which pings windows and draws nothing over ours; true once it
+    // has taken over the screen.
+    bool start_window_manager() {
+        window_manager_ = ::fork();
+        if (window_manager_ == 0) {
+            int null_fd = ::open("/dev/null", O_WRONLY);
+            ::dup2(null_fd, 1);
+            ::dup2(null_fd, 2);
+            ::execlp("openbox", "openbox", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        return wait_until([] { return std::system("xprop -root _NET_SUPPORTING_WM_CHECK | grep -q window") == 0; },
+                          std::chrono::seconds(20));
+    }
+    void stop_window_manager() {
+        if (window_manager_ <= 0) return;
+        ::kill(window_manager_, SIGTERM);
+        ::waitpid(window_manager_, nullptr, 0);
+        window_manager_ = -1;
+    }
+    // A point of the client area on the screen.
+    int screen_x(int x) const { return origin_.x + 1 + x; }
+    int screen_y(int y) const { return origin_.y + 1 + y; }
+    void move_pointer_to(int x, int y) {
+        run("xdotool mousemove --sync " + std::to_string(screen_x(x)) + " " + std::to_string(screen_y(y)));
+    }
+
     XServer server_;
     pid_t program_ = -1;
+    pid_t window_manager_ = -1;
     Origin origin_;
     TempFolder folder_;
 };
@@ -214,6 +353,87 @@ TEST_F(end_to_end, keys_after_the_report_do_not_run_again) {
     // have edited the file a second time.
     close_program();
     EXPECT_EQ(read_file(folder_ / "a.txt"), "say Xhello\n") << "the keys ran the form again";
+}
+
+// A run long enough to be seen working (40,000 files, several seconds): the
+// pointer over the whole window is the busy one, the desktop's pings are
+// answered and an uncovered window is drawn again meanwhile; Return, Space,
+// a click on the button and text typed into a field during the run are all
+// dropped, so the report stays up and every file holds the edit once.
+TEST_F(end_to_end, a_long_run_shows_it_works_and_drops_the_input_given_meanwhile) {
+    ASSERT_TRUE(start_window_manager()) << "openbox did not start";
+    constexpr int kFolders = 200;
+    constexpr int kFilesPerFolder = 200;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        const fs::path sub = folder_ / ("d" + std::to_string(folder));
+        fs::create_directory(sub);
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            std::ofstream(sub / ("f" + std::to_string(file) + ".txt"), std::ios::binary) << "alpha hello omega\n";
+        }
+    }
+    Display* display = XOpenDisplay(server_.display.c_str());
+    ASSERT_NE(display, nullptr);
+    const std::string window = open_window();
+    ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
+    fill_form("*.txt", "hello", "X");
+    click_client(364, 79);  // Insert before: a second run would show twice
+    move_pointer_to(40, 150);
+    const Pointer i_beam = pointer_shown(display);
+    move_pointer_to(375, 502);
+    const Pointer arrow = pointer_shown(display);
+    ASSERT_EQ(arrow.name, "left_ptr");
+    ASSERT_NE(i_beam, arrow);
+    // Beyond the typed "X", where typing during the run would show.
+    const auto replace_field = [&] { return screen_pixels(display, screen_x(30), screen_y(309), 300, 12); };
+    const std::vector<unsigned long> replace_before = replace_field();
+    const unsigned long covered_before = screen_pixel(display, screen_x(110), screen_y(210));
+
+    run("xdotool click 1");  // F I N D and R E P L A C E
+    // The busy pointer turns (its frames differ): it is neither of the others.
+    const auto busy_shown = [&] {
+        const Pointer shown = pointer_shown(display);
+        return !shown.pixels.empty() && shown != arrow && shown != i_beam && shown.name != arrow.name &&
+               shown.name != i_beam.name;
+    };
+    ASSERT_TRUE(wait_until(busy_shown, std::chrono::seconds(10))) << "no busy pointer over the button";
+    EXPECT_TRUE(answers_ping(display, std::stoul(window), std::chrono::seconds(1))) << "no answer to a ping";
+    cover_and_uncover(display, screen_x(100), screen_y(200));
+    EXPECT_TRUE(wait_until([&] { return screen_pixel(display, screen_x(110), screen_y(210)) == covered_before; },
+                           std::chrono::seconds(2)))
+        << "the uncovered part was not drawn again";
+    run("xdotool key Return key space click 1");  // the pointer is still over the button
+    type_into_field(40, 350, "typed");
+    EXPECT_TRUE(busy_shown()) << "no busy pointer over a field";
+    ASSERT_TRUE(busy_shown()) << "the run ended before the checks; it needs more files";
+
+    std::string report;
+    ASSERT_TRUE(wait_until([&] { return !(report = output_of("xdotool search --onlyvisible --name "
+                                                             "'^OPERATION COMPLETED$' | head -n 1")).empty(); },
+                           std::chrono::seconds(120)))
+        << "no report box";
+    move_pointer_to(100, 30);
+    EXPECT_TRUE(wait_until([&] { return pointer_shown(display) == arrow; }, std::chrono::seconds(5)))
+        << "the pointer stays busy after the run";
+    // Once a ping is answered, everything the program was sent before it has
+    // been dispatched: whatever input was left would have reached the box.
+    EXPECT_TRUE(answers_ping(display, std::stoul(window), std::chrono::seconds(5)));
+    EXPECT_EQ(output_of("xdotool search --onlyvisible --name '^OPERATION COMPLETED$' | head -n 1"), report)
+        << "the report was closed by input given during the run";
+    run("xdotool windowfocus --sync " + report + " key Return");
+    ASSERT_TRUE(wait_until([] { return output_of("xdotool search --onlyvisible --name "
+                                                 "'^OPERATION COMPLETED$'").empty(); },
+                           std::chrono::seconds(10)));
+    EXPECT_EQ(replace_field(), replace_before) << "text typed during the run reached the field";
+    int edited_once = 0;
+    for (int folder = 0; folder < kFolders; ++folder) {
+        for (int file = 0; file < kFilesPerFolder; ++file) {
+            const fs::path path = folder_ / ("d" + std::to_string(folder)) / ("f" + std::to_string(file) + ".txt");
+            edited_once += read_file(path) == "alpha Xhello omega\n" ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(edited_once, kFolders * kFilesPerFolder);
+    XCloseDisplay(display);
+    close_program();
 }
 
 }  // namespace

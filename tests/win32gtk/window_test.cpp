@@ -410,3 +410,40 @@ TEST_F(window_test, a_single_line_edit_scrolls_ten_characters_at_the_end_and_kee
 }
 
 }  // namespace
+
+// A program busy inside a message looks at its queue: PeekMessageA finds the
+// first posted message in the range, takes it off only with PM_REMOVE, and
+// leaves the rest for the message loop in their order.
+TEST_F(borderless_window, peek_message_takes_only_what_pm_remove_asks_for) {
+    win32gtk_test::run_pending();
+    recorded_messages.clear();
+    ::PostMessageA(window, WM_USER + 1, 0, 0);
+    ::PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(5, 6));
+    ::PostMessageA(window, WM_USER + 2, 0, 0);
+    MSG message{};
+    ASSERT_TRUE(::PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_NOREMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_LBUTTONUP));
+    EXPECT_EQ(message.hwnd, window);
+    ASSERT_TRUE(::PeekMessageA(&message, nullptr, WM_NULL, WM_NULL, PM_NOREMOVE));
+    EXPECT_EQ(message.message, static_cast<UINT>(WM_USER + 1)) << "no range: the first of all";
+    ASSERT_TRUE(::PeekMessageA(&message, window, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+    EXPECT_FALSE(::PeekMessageA(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE));
+    EXPECT_FALSE(::PeekMessageA(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE));
+    win32gtk_test::run_pending();
+    std::vector<UINT> delivered;
+    for (const RecordedMessage& m : recorded_messages) {
+        if (m.message == WM_USER + 1 || m.message == WM_USER + 2 || m.message == WM_LBUTTONUP) {
+            delivered.push_back(m.message);
+        }
+    }
+    EXPECT_EQ(delivered, (std::vector<UINT>{WM_USER + 1, WM_USER + 2}));
+}
+
+TEST_F(window_test, set_cursor_hands_back_the_cursor_it_replaces) {
+    const HCURSOR arrow = ::LoadCursorA(nullptr, IDC_ARROW);
+    const HCURSOR wait = ::LoadCursorA(nullptr, IDC_WAIT);
+    ASSERT_NE(wait, nullptr);
+    EXPECT_NE(wait, arrow);
+    EXPECT_EQ(::SetCursor(wait), arrow);
+    EXPECT_EQ(::SetCursor(arrow), wait);
+}

@@ -498,6 +498,7 @@ bool create_control_widget(Window& control) {
         }
         gtk_style_context_add_class(gtk_widget_get_style_context(input_widget(control)), "win32gtk");
         use_crisp_text(input_widget(control));
+        refuse_drops(input_widget(control));
         set_edit_text(control, control.text.c_str());
         apply_edit_style(control);
     } else if (control.builtin == Builtin::Button) {

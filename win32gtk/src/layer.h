@@ -82,6 +82,33 @@ void leave_modal_loop();
 bool deliver_pending_messages();
 void free_retired_windows();
 
+// The top-level windows the layer made for the program, in creation order.
+std::vector<HWND> top_level_windows();
+
+// ---- Waiting input (waiting_input.cpp) ------------------------------------
+// For a program busy inside a message: reads what the X server has sent
+// without dispatching any of it. GDK translates each event, answering the
+// window manager's pings on the way, and every event goes back in its order,
+// for GTK to dispatch once the program returns; windows uncovered meanwhile
+// are drawn again from what they hold. The first waiting input event for a
+// layer window (of `filter`'s top-level window, when not null) whose message
+// is in [first, last] (both 0: any) is told in `found`; with `remove`, every
+// such event is dropped, not only the first.
+bool peek_waiting_input(HWND filter, UINT first, UINT last, bool remove, MSG& found);
+
+// ---- X11 (x11_cursor.cpp, apart: Xlib's names clash with the layer's) ------
+// Gives a native GDK window its own X cursor, which the X server shows
+// over it at once.
+void set_native_cursor(GdkWindow* window, GdkCursor* cursor);
+
+// ---- Dropped files (dropped_files.cpp) -------------------------------------
+// Posts WM_DROPFILES to a window that accepts files, with the local files of
+// a text/uri-list; false, posting nothing, for a list with anything else.
+bool post_dropped_uri_list(HWND window, const std::string& uri_list);
+// An edit takes no drop until DragAcceptFiles, as on Windows; GTK's own
+// widgets would take text.
+void refuse_drops(GtkWidget* widget);
+
 // ---- Window events (window_events.cpp) -----------------------------------
 // Turns GTK's pointer, activation, Alt+F4, close and move events on a
 // top-level window into messages.
@@ -230,5 +257,6 @@ LRESULT copy_text(const std::string& text, WPARAM capacity, LPARAM buffer);
 enum class ObjectKind { Pen, Brush, Font, Icon, Cursor };
 HGDIOBJ register_object_icon(GdkPixbuf* pixbuf);  // takes the reference
 HCURSOR arrow_cursor();
+HCURSOR wait_cursor();
 
 }  // namespace w32

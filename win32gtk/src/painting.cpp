@@ -49,6 +49,7 @@ struct PaintingState {
     std::map<int, HGDIOBJ> stock;
     std::map<COLORREF, HBRUSH> system_brushes;
     HCURSOR arrow = nullptr;
+    HCURSOR wait = nullptr;
 };
 
 PaintingState state;
@@ -325,15 +326,23 @@ GdkPixbuf* icon_pixbuf(HICON icon) {
     return object != nullptr && object->kind == ObjectKind::Icon ? object->pixbuf : nullptr;
 }
 
-HCURSOR arrow_cursor() {
-    if (state.arrow == nullptr) {
+namespace {
+
+HCURSOR system_cursor(HCURSOR& kept) {
+    if (kept == nullptr) {
         GdiObject cursor;
         cursor.kind = ObjectKind::Cursor;
         cursor.stock = true;
-        state.arrow = static_cast<HCURSOR>(add_object(cursor));
+        kept = static_cast<HCURSOR>(add_object(cursor));
     }
-    return state.arrow;
+    return kept;
 }
+
+}  // namespace
+
+HCURSOR arrow_cursor() { return system_cursor(state.arrow); }
+
+HCURSOR wait_cursor() { return system_cursor(state.wait); }
 
 }  // namespace w32
 

@@ -140,7 +140,9 @@ HANDLE WINAPI LoadImageA(HINSTANCE, LPCSTR name, UINT type, int width, int heigh
 }
 
 HCURSOR WINAPI LoadCursorA(HINSTANCE instance, LPCSTR name) {
-    // Only the system's arrow; GTK shows it by default.
-    if (instance == nullptr && name == IDC_ARROW) return arrow_cursor();
+    // The system's arrow, which GTK shows by default, and the busy pointer.
+    if (instance != nullptr) return nullptr;
+    if (name == IDC_ARROW) return arrow_cursor();
+    if (name == IDC_WAIT) return wait_cursor();
     return nullptr;
 }

@@ -244,6 +244,20 @@ void paint_default_frame(Window& window) {
     ReleaseDC(window.handle, dc);
 }
 
+bool is_within(HWND hwnd, HWND ancestor) {
+    for (Window* window = find_window(hwnd); window != nullptr; window = find_window(window->parent)) {
+        if (window->handle == ancestor) return true;
+    }
+    return false;
+}
+
+// A posted message PeekMessageA's filter takes: for `hwnd` or one of its
+// children (any, when null), in [first, last] (any, when both are 0).
+bool posted_matches(const MSG& message, HWND hwnd, UINT first, UINT last) {
+    if (hwnd != nullptr && !is_within(message.hwnd, hwnd)) return false;
+    return (first == 0 && last == 0) || (message.message >= first && message.message <= last);
+}
+
 LRESULT default_control_colour(UINT message, HDC dc) {
     SetTextColor(dc, RGB(0, 0, 0));
     if (message == WM_CTLCOLOREDIT) {
@@ -369,6 +383,8 @@ bool deliver_pending_messages() {
 }
 
 void free_retired_windows() { free_retired(); }
+
+std::vector<HWND> top_level_windows() { return table.top_levels; }
 
 }  // namespace w32
 
@@ -616,6 +632,23 @@ BOOL WINAPI GetMessageA(LPMSG message, HWND, UINT, UINT) {
     }
 }
 
+// Called by a program busy inside a message. Whatever it finds, the X
+// server's waiting events are read (and the desktop answered) first. A
+// posted message comes before input, as on Windows; input waiting in GDK's
+// queue is only ever dropped, never handed out to be dispatched.
+BOOL WINAPI PeekMessageA(LPMSG message, HWND hwnd, UINT first, UINT last, UINT remove) {
+    if (message == nullptr) return FALSE;
+    bool removing = (remove & PM_REMOVE) != 0;
+    auto posted = std::find_if(table.queue.begin(), table.queue.end(),
+                               [&](const MSG& queued) { return posted_matches(queued, hwnd, first, last); });
+    if (posted == table.queue.end()) return peek_waiting_input(hwnd, first, last, removing, *message);
+    MSG unused{};
+    peek_waiting_input(hwnd, first, last, false, unused);
+    *message = *posted;
+    if (removing) table.queue.erase(posted);
+    return TRUE;
+}
+
 // Keys reach the controls through GTK; the one key message, Alt+F4's
 // WM_SYSKEYDOWN, has no character to turn into.
 BOOL WINAPI TranslateMessage(const MSG*) { return FALSE; }
@@ -645,6 +678,19 @@ void WINAPI PostQuitMessage(int exit_code) {
     table.quit_code = exit_code;
     tell({LayerEvent::QuitPosted, nullptr, 0, exit_code});
     g_main_context_wakeup(nullptr);
+}
+
+// Only the window procedure can be set: the program subclasses a control.
+LONG_PTR WINAPI SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    Window* window = find_window(hwnd);
+    if (window == nullptr || index != GWLP_WNDPROC || value == 0) return 0;
+    WNDPROC previous = window->proc;
+    window->proc = reinterpret_cast<WNDPROC>(value);
+    return reinterpret_cast<LONG_PTR>(previous);
+}
+
+LRESULT WINAPI CallWindowProcA(WNDPROC proc, HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {
+    return proc != nullptr ? proc(hwnd, message, wparam, lparam) : 0;
 }
 
 LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam) {

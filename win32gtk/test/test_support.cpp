@@ -389,4 +389,8 @@ unsigned icon_pixel(HICON icon, int x, int y) {
     return (alpha << 24) | (static_cast<unsigned>(p[0]) << 16) | (static_cast<unsigned>(p[1]) << 8) | p[2];
 }
 
+bool drop_uri_list(HWND window, const char* uri_list) {
+    return uri_list != nullptr && w32::post_dropped_uri_list(window, uri_list);
+}
+
 }  // namespace win32gtk_test

@@ -142,5 +142,9 @@ void press_key(unsigned gdk_keyval, unsigned held_gdk_keyval = 0);
 // The desktop asks a top-level window to close, as its title bar's close
 // button would.
 void request_close(HWND window);
+// The desktop drops a text/uri-list (a file manager's file:// links) on
+// `window`, as GTK hands the data to a drag destination; true when the layer
+// took it and posted WM_DROPFILES.
+bool drop_uri_list(HWND window, const char* uri_list);
 
 }  // namespace win32gtk_test
