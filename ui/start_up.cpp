@@ -108,6 +108,7 @@ bool create_main_window() {
                                                  window_state.instance, nullptr);
     if (window_state.main_window == nullptr) return false;
     create_controls();
+    name_controls_for_screen_readers();
 
     ::ShowWindow(window_state.main_window, SW_SHOW);
     ::SetActiveWindow(window_state.main_window);

@@ -301,6 +301,13 @@ void redraw(Window& control) {
     if (control.widget != nullptr) gtk_widget_queue_draw(control.widget);
 }
 
+void set_check(Window& control, UINT check) {
+    bool changed = control.state.check != check;
+    control.state.check = check;
+    redraw(control);
+    if (changed) notify_check_changed(control);
+}
+
 // Windows unchecks the other automatic radio buttons of the group: the
 // siblings between two WS_GROUP controls.
 void uncheck_rest_of_group(Window& control) {
@@ -321,8 +328,7 @@ void uncheck_rest_of_group(Window& control) {
         if (it != first && (sibling->style & WS_GROUP) != 0) break;
         if (sibling != &control && button_type(*sibling) == BS_AUTORADIOBUTTON &&
             sibling->builtin == Builtin::Button && sibling->state.check != BST_UNCHECKED) {
-            sibling->state.check = BST_UNCHECKED;
-            redraw(*sibling);
+            set_check(*sibling, BST_UNCHECKED);
         }
     }
 }
@@ -330,12 +336,13 @@ void uncheck_rest_of_group(Window& control) {
 void click(Window& control) {
     LONG type = button_type(control);
     if (type == BS_AUTORADIOBUTTON) {
-        control.state.check = BST_CHECKED;
+        set_check(control, BST_CHECKED);
         uncheck_rest_of_group(control);
     } else if (type == BS_AUTOCHECKBOX) {
-        control.state.check = control.state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        set_check(control, control.state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    } else {
+        redraw(control);
     }
-    redraw(control);
     notify_parent(control, BN_CLICKED);  // the control may be gone afterwards
 }
 
@@ -461,7 +468,7 @@ gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 void create_button(Window& control) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = new_button_area(control.handle);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
                                     GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
@@ -549,8 +556,7 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case BM_SETCHECK:
         // Changes the state only: no BN_CLICKED, so handlers that set other buttons do not recurse.
         if (is_radio(*control) || is_check_box(*control)) {
-            state.check = static_cast<UINT>(wparam) & (BST_CHECKED | BST_INDETERMINATE);
-            redraw(*control);
+            set_check(*control, static_cast<UINT>(wparam) & (BST_CHECKED | BST_INDETERMINATE));
         }
         return 0;
     case BM_GETSTATE:

@@ -113,6 +113,19 @@ bool create_control_widget(Window& window);
 // control's own widget.
 GtkWidget* input_widget(const Window& control);
 
+// ---- Accessibility (accessible_controls.cpp) --------------------------------
+// A button's drawing area, reported to screen readers with the button's
+// role, name, checked state and click action.
+GtkWidget* new_button_area(HWND control);
+// A drawn scroll bar's area, reported as a scroll bar over `adjustment`.
+GtkWidget* new_scroll_bar_area(GtkAdjustment* adjustment, bool vertical);
+// A scrolled window whose accessible lists its child and not GTK's bars.
+GtkWidget* new_plain_scrolled_window();
+// Tells screen readers that a radio button's or check box's state changed.
+void notify_check_changed(Window& control);
+// The name screen readers speak for a control: its input widget's.
+void set_accessible_name(Window& control, const char* utf8);
+
 // ---- Single-line edits (single_line_scroll.cpp) ---------------------------
 // The frame of a single-line edit with its entry inside (state.entry).
 GtkWidget* create_scrolling_entry(Window& control);

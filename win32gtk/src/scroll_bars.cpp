@@ -541,8 +541,8 @@ gboolean on_area_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
 
 void on_container_destroy(GtkWidget*, gpointer data) { stop_repeat(*static_cast<ScrollBars*>(data)); }
 
-void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, int height) {
-    GtkWidget* widget = gtk_drawing_area_new();
+void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, int height, bool vertical) {
+    GtkWidget* widget = new_scroll_bar_area(vertical ? bars.vadjustment : bars.hadjustment, vertical);
     gtk_widget_set_size_request(widget, width, height);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
@@ -570,7 +570,7 @@ struct ScrollBarsWithAreas {
 }  // namespace
 
 GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical) {
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* scrolled = new_plain_scrolled_window();
     // The view scrolls and keeps its size whatever its text, with no bar of GTK's; without
     // a bar an edit still scrolls to its caret.
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
@@ -598,11 +598,11 @@ GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool ho
     bars.vadjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
     if (vertical) {
         owner->areas[0] = {&bars, width - kScrollBarSize, 0};
-        add_area(container, bars, owner->areas[0], kScrollBarSize, height);
+        add_area(container, bars, owner->areas[0], kScrollBarSize, height, true);
     }
     if (horizontal) {
         owner->areas[1] = {&bars, 0, height - kScrollBarSize};
-        add_area(container, bars, owner->areas[1], width - (vertical ? kScrollBarSize : 0), kScrollBarSize);
+        add_area(container, bars, owner->areas[1], width - (vertical ? kScrollBarSize : 0), kScrollBarSize, false);
     }
     g_signal_connect(container, "destroy", G_CALLBACK(on_container_destroy), &bars);
     g_object_set_data_full(G_OBJECT(container), "win32gtk-scroll-bars", owner,
