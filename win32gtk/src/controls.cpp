@@ -235,6 +235,7 @@ void set_edit_text(Window& control, const char* bytes) {
     state.bytes = bytes != nullptr ? bytes : "";
     std::string shown = displayable(state.bytes);
     state.programmatic = true;
+    state.undo = EditUndo{};  // a text set anew cannot be undone
     if (is_multi_line(control)) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
         gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
@@ -243,6 +244,42 @@ void set_edit_text(Window& control, const char* bytes) {
         place_scrolling_entry(control);
     }
     state.programmatic = false;
+}
+
+struct Selection {
+    int start;
+    int end;
+};
+
+// In bytes of the shown text, as Windows counts an ANSI edit's characters.
+Selection selection_of(const Window& control) {
+    gint start = 0;
+    gint end = 0;
+    std::string text;
+    if (control.state.entry != nullptr) {
+        gtk_editable_get_selection_bounds(GTK_EDITABLE(control.state.entry), &start, &end);
+        text = gtk_entry_get_text(GTK_ENTRY(control.state.entry));
+    } else {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(control.state.text_view));
+        GtkTextIter from;
+        GtkTextIter to;
+        gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
+        start = gtk_text_iter_get_offset(&from);
+        end = gtk_text_iter_get_offset(&to);
+        text = buffer_text(buffer);
+    }
+    auto byte_of = [&](gint offset) {
+        return static_cast<int>(g_utf8_offset_to_pointer(text.c_str(), offset) - text.c_str());
+    };
+    return {byte_of(start), byte_of(end)};
+}
+
+LRESULT selection_message(const Window& control, WPARAM start_out, LPARAM end_out) {
+    Selection selection = selection_of(control);
+    if (start_out != 0) *reinterpret_cast<DWORD*>(start_out) = static_cast<DWORD>(selection.start);
+    if (end_out != 0) *reinterpret_cast<DWORD*>(end_out) = static_cast<DWORD>(selection.end);
+    if (selection.start > 0xFFFF || selection.end > 0xFFFF) return -1;
+    return MAKELONG(selection.start, selection.end);
 }
 
 void create_single_line_edit(Window& control) {
@@ -503,6 +540,7 @@ bool create_control_widget(Window& control) {
         } else {
             create_single_line_edit(control);
         }
+        connect_edit_undo(control);
         gtk_style_context_add_class(gtk_widget_get_style_context(input_widget(control)), "win32gtk");
         use_crisp_text(input_widget(control));
         set_edit_text(control, control.text.c_str());
@@ -535,6 +573,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         apply_edit_style(*control);
         return 0;
     case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
+    case EM_UNDO: return undo_edit(*control) ? TRUE : FALSE;
+    case EM_CANUNDO: return state.undo.can_undo ? TRUE : FALSE;
+    case EM_GETSEL: return selection_message(*control, wparam, lparam);
     case WM_SETFOCUS:
         show_caret(hwnd);
         notify_parent(*control, EN_SETFOCUS);

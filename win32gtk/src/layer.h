@@ -14,6 +14,15 @@ bool ensure_gtk();
 // ---- Windows (windows_messages.cpp) -------------------------------------
 enum class Builtin { None, Edit, Button, FolderDialog };
 
+// An edit's one-level undo: the last change, in characters of its text.
+struct EditUndo {
+    bool can_undo = false;
+    int position = 0;      // where the change starts
+    int inserted = 0;      // characters it put in from there
+    std::string deleted;   // the text it took out there
+    bool applying = false; // an undo is changing the text
+};
+
 struct ControlState {
     std::string bytes;             // the text exactly as set or typed
     bool programmatic = false;     // a change made by the layer, not the user
@@ -30,6 +39,7 @@ struct ControlState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool pressed_inside = false;
+    EditUndo undo;
 };
 
 struct Window {
@@ -125,6 +135,14 @@ GtkWidget* new_plain_scrolled_window();
 void notify_check_changed(Window& control);
 // The name screen readers speak for a control: its input widget's.
 void set_accessible_name(Window& control, const char* utf8);
+
+// ---- Edit undo (edit_undo.cpp) ---------------------------------------------
+// Records the user's changes of an edit's entry or text view, and undoes
+// the last one on Ctrl+Z.
+void connect_edit_undo(Window& control);
+// Undoes the last change, or redoes it after an undo, and selects the text
+// put back; false when there is nothing to undo.
+bool undo_edit(Window& control);
 
 // ---- Single-line edits (single_line_scroll.cpp) ---------------------------
 // The frame of a single-line edit with its entry inside (state.entry).
