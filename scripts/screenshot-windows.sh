@@ -2,8 +2,9 @@
 # Starts the Windows build of the window under Wine on a screen of its own
 # size under Xvfb, fills in the same example form as scripts/screenshot.sh
 # and saves the screen as docs/screenshot-windows.png.
-# Usage: scripts/screenshot-windows.sh [build folder [png]]
-#        (default: build-windows docs/screenshot-windows.png)
+# Usage: scripts/screenshot-windows.sh [build folder [png [form]]]
+#        (default: build-windows docs/screenshot-windows.png sample)
+# The form "long" is scripts/screenshot.sh's, under the same window manager.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 dir=${1:-build-windows}
@@ -21,6 +22,13 @@ start_xvfb 700x520
 trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
 
 prepare_wine_prefix "$dir"
+form=${3:-sample}
+if [ "$form" = long ]; then
+  openbox >/dev/null 2>&1 &
+  manager_pid=$!
+  trap '"$wineserver" --kill 2>/dev/null || true; kill $manager_pid $xvfb_pid 2>/dev/null || true' EXIT
+  sleep 0.5
+fi
 "$wine" "$program" &
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
@@ -30,4 +38,8 @@ sleep 0.5
 source scripts/sample-form.sh
 # The Linux screenshot's folder as Wine spells it; Wine's own folder dialog
 # fails on a path that starts with '/'.
-capture_sample_form 'Z:\home\user\notes' "${2:-docs/screenshot-windows.png}"
+if [ "$form" = long ]; then
+  capture_long_inactive_form 'Z:\home\user\notes' "${2:-docs/screenshot-windows.png}"
+else
+  capture_sample_form 'Z:\home\user\notes' "${2:-docs/screenshot-windows.png}"
+fi

@@ -239,6 +239,10 @@ void set_edit_text(Window& control, const char* bytes) {
     if (is_multi_line(control)) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
         gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
+        // The caret goes to the start, as Windows puts it, and the text shows from its first line.
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(buffer, &start);
+        gtk_text_buffer_place_cursor(buffer, &start);
     } else {
         gtk_entry_set_text(GTK_ENTRY(control.state.entry), shown.c_str());
         place_scrolling_entry(control);

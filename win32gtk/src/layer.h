@@ -194,6 +194,10 @@ constexpr COLORREF kColourDarkShadow = RGB(106, 106, 106);   // COLOR_3DDKSHADOW
 constexpr COLORREF kColourWindow = RGB(255, 255, 255);       // COLOR_WINDOW
 constexpr COLORREF kColourWindowText = RGB(0, 0, 0);         // COLOR_WINDOWTEXT
 constexpr COLORREF kColourButtonText = RGB(0, 0, 0);         // COLOR_BTNTEXT
+// A thin window border as WM_NCACTIVATE paints it; Wine's scheme draws it
+// alike in both states.
+constexpr COLORREF kColourActiveBorder = RGB(158, 158, 158);
+constexpr COLORREF kColourInactiveBorder = RGB(158, 158, 158);
 
 // ---- Classic buttons (classic_buttons.cpp) ------------------------------------
 // The BUTTON class as Windows draws it without visual styles, in the
@@ -212,6 +216,23 @@ constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYHSCROLL
 // in a container with the bars asked for; the layer draws them, so they look
 // the same under every theme. Returns the container.
 GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical);
+
+// ---- Whole-line scrolling (line_scroll.cpp) ----------------------------------
+// A multi-line edit's text view scrolls vertically by whole lines, its
+// caret kept within the whole lines that fit.
+void scroll_by_whole_lines(GtkWidget* view, GtkAdjustment* vertical);
+struct LineSpan {
+    int first;  // the line at the top
+    int lines;  // lines of text
+    int fit;    // whole lines the view shows
+};
+// False for a view that does not scroll by lines.
+bool line_span(GtkWidget* view, LineSpan& span);
+// Puts `first` (kept in range) at the top, or moves the top by `lines`,
+// wherever the caret is.
+void scroll_to_line(GtkWidget* view, int first);
+void scroll_lines(GtkWidget* view, int lines);
+constexpr int kWheelLines = 3;  // a wheel notch
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
 struct FontSpec {
