@@ -21,11 +21,13 @@ capture_sample_form() {
   echo "$2"
 }
 
-# Types each argument as a line, with Enter between them.
+# Types each argument as a line, with Enter between them. Wine's edit is
+# slow to scroll, and keys sent while it first does are lost: each Enter is
+# given time.
 type_lines() {
   local first=1 line
   for line in "$@"; do
-    [ $first -eq 1 ] || xdotool key Return
+    [ $first -eq 1 ] || { xdotool key Return; sleep 0.2; }
     first=0
     xdotool type --delay 20 "$line"
   done

@@ -34,6 +34,9 @@ fi
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)
 xdotool windowfocus --sync "$window" 2>/dev/null || true
 sleep 0.5
+# Under the window manager Wine's desktop process is still settling and can
+# take the focus from the window, which would lose typed keys.
+if [ "$form" = long ]; then sleep 3; xdotool windowactivate --sync "$window" 2>/dev/null || true; fi
 
 source scripts/sample-form.sh
 # The Linux screenshot's folder as Wine spells it; Wine's own folder dialog
