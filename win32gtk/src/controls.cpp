@@ -309,6 +309,7 @@ void create_multi_line_edit(Window& control) {
     gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), TRUE);
     control.widget = wrap_with_scroll_bars(view, control.width, control.height, horizontal, vertical);
     control.state.text_view = view;
+    scroll_by_whole_lines(control.handle, view);
     gpointer data = control.handle;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);

@@ -220,7 +220,8 @@ GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool ho
 // ---- Whole-line scrolling (line_scroll.cpp) ----------------------------------
 // A multi-line edit's text view scrolls vertically by whole lines, its
 // caret kept within the whole lines that fit.
-void scroll_by_whole_lines(GtkWidget* view, GtkAdjustment* vertical);
+// Call once the view is in its scrolled window.
+void scroll_by_whole_lines(HWND control, GtkWidget* view);
 struct LineSpan {
     int first;  // the line at the top
     int lines;  // lines of text

@@ -14,11 +14,13 @@ namespace {
 constexpr const char* kLineScrollKey = "win32gtk-line-scroll";
 
 struct LineScroll {
+    HWND control = nullptr;
     GtkTextView* view = nullptr;
     GtkAdjustment* adjustment = nullptr;
     int first = 0;         // the line at the top
     bool setting = false;  // the value is being set here
     guint pending = 0;     // the idle that takes the value back to a line
+    bool moved = false;    // GTK moved the value meanwhile, to show the caret
 };
 
 LineScroll* line_scroll_of(GtkWidget* view) {
@@ -70,36 +72,54 @@ void make_room_below(LineScroll& scroll) {
 void show_first_line(LineScroll& scroll, int first) {
     LineSpan span = span_of(scroll);
     scroll.first = std::clamp(first, 0, std::max(0, span.lines - span.fit));
-    double value = line_top(scroll.view, scroll.first) - line_top(scroll.view, 0);
+    // Every line is as tall as the first: one font. GTK only estimates
+    // where lines it has not laid out yet start.
+    double value = double(scroll.first) * line_pitch(scroll.view);
     scroll.setting = true;
     gtk_adjustment_set_value(scroll.adjustment, value);
     scroll.setting = false;
 }
 
-void follow_caret(LineScroll& scroll) {
+// Where GTK moved the value, it was to show the caret: the first line moves
+// only as far as the caret needs. Otherwise (the text or the size changed)
+// the first line stays, as far as it can.
+void take_back_to_line(LineScroll& scroll) {
     make_room_below(scroll);
-    LineSpan span = span_of(scroll);
-    int caret = caret_line(scroll.view);
     int first = scroll.first;
-    if (caret < first) first = caret;
-    if (caret > first + span.fit - 1) first = caret - span.fit + 1;
+    if (scroll.moved) {
+        LineSpan span = span_of(scroll);
+        int caret = caret_line(scroll.view);
+        if (caret < first) first = caret;
+        if (caret > first + span.fit - 1) first = caret - span.fit + 1;
+    }
+    scroll.moved = false;
     show_first_line(scroll, first);
 }
 
 gboolean on_idle(gpointer data) {
     LineScroll& scroll = *static_cast<LineScroll*>(data);
     scroll.pending = 0;
-    follow_caret(scroll);
+    take_back_to_line(scroll);
     return G_SOURCE_REMOVE;
 }
 
 // GTK sets the value while it lays the view out, where it must not be
 // changed again: it is taken back to a line just after, before the next
 // frame is drawn.
+void take_back_soon(LineScroll& scroll) {
+    if (scroll.pending == 0) scroll.pending = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_idle, &scroll, nullptr);
+}
+
+void on_value_changed(GtkAdjustment*, gpointer data) {
+    LineScroll& scroll = *static_cast<LineScroll*>(data);
+    if (scroll.setting) return;
+    scroll.moved = true;
+    take_back_soon(scroll);
+}
+
 void on_adjustment_changed(GtkAdjustment*, gpointer data) {
     LineScroll& scroll = *static_cast<LineScroll*>(data);
-    if (scroll.setting || scroll.pending != 0) return;
-    scroll.pending = g_idle_add_full(G_PRIORITY_HIGH_IDLE, on_idle, data, nullptr);
+    if (!scroll.setting) take_back_soon(scroll);
 }
 
 // The wheel turns three lines a notch, as on Windows.
@@ -117,18 +137,37 @@ gboolean on_scroll_event(GtkWidget* view, GdkEventScroll* event, gpointer) {
     return TRUE;
 }
 
+// GTK draws the text scrolled above the first line into the top margin
+// (the bottom of the line before, a caret there); the edit shows nothing
+// above its first line.
+gboolean on_view_drawn(GtkWidget* view, cairo_t* cr, gpointer data) {
+    const LineScroll& scroll = *static_cast<LineScroll*>(data);
+    Window* control = find_window(scroll.control);
+    int margin = gtk_text_view_get_top_margin(scroll.view);
+    if (control == nullptr || scroll.first == 0 || margin <= 0) return FALSE;
+    COLORREF background = control->state.css_background;
+    fill_area(cr, background == 0xFFFFFFFF ? kColourWindow : background, 0, 0, gtk_widget_get_allocated_width(view),
+              margin);
+    return FALSE;
+}
+
 }  // namespace
 
-void scroll_by_whole_lines(GtkWidget* view, GtkAdjustment* vertical) {
-    auto* scroll = new LineScroll{GTK_TEXT_VIEW(view), vertical, 0, false};
+void scroll_by_whole_lines(HWND control, GtkWidget* view) {
+    GtkAdjustment* vertical = gtk_scrollable_get_vadjustment(GTK_SCROLLABLE(view));
+    auto* scroll = new LineScroll{};
+    scroll->control = control;
+    scroll->view = GTK_TEXT_VIEW(view);
+    scroll->adjustment = vertical;
     g_object_set_data_full(G_OBJECT(view), kLineScrollKey, scroll, [](gpointer data) {
         auto* gone = static_cast<LineScroll*>(data);
         if (gone->pending != 0) g_source_remove(gone->pending);
         delete gone;
     });
-    g_signal_connect(vertical, "value-changed", G_CALLBACK(on_adjustment_changed), scroll);
+    g_signal_connect(vertical, "value-changed", G_CALLBACK(on_value_changed), scroll);
     g_signal_connect(vertical, "changed", G_CALLBACK(on_adjustment_changed), scroll);
     g_signal_connect(view, "scroll-event", G_CALLBACK(on_scroll_event), nullptr);
+    g_signal_connect_after(view, "draw", G_CALLBACK(on_view_drawn), scroll);
 }
 
 bool line_span(GtkWidget* view, LineSpan& span) {

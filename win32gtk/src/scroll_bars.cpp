@@ -620,7 +620,6 @@ GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool ho
     GtkWidget* container = gtk_fixed_new();
     gtk_fixed_put(GTK_FIXED(container), scrolled, 0, 0);
     gtk_widget_show_all(scrolled);
-    scroll_by_whole_lines(view, gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled)));
     if (!horizontal && !vertical) return container;
 
     auto* owner = new ScrollBarsWithAreas{};
