@@ -152,10 +152,11 @@ def main(linux_png, windows_png):
         offset = 3 * (y * width + x)
         return max(picture[offset:offset + 3]) < 128
 
+    # A row holds text with two dark pixels or more: the caret alone is one.
     def rows_with_text(picture, area):
         x, y, area_width, area_height = area
         return {row for row in range(y, y + area_height)
-                if any(inked(picture, column, row) for column in range(x, x + area_width))}
+                if sum(inked(picture, column, row) for column in range(x, x + area_width)) >= 2}
 
     print(f"{'region':34} {'pixels':>7} {'differ':>7}")
     for name, region in regions() + [("whole window", pixels((0, 0, width, height)))]:
