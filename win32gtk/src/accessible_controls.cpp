@@ -114,19 +114,6 @@ static void w32_button_accessible_action_init(AtkActionIface* iface) {
     iface->do_action = w32_button_accessible_do_action;
 }
 
-struct W32ButtonArea {
-    GtkDrawingArea parent;
-};
-struct W32ButtonAreaClass {
-    GtkDrawingAreaClass parent_class;
-};
-G_DEFINE_TYPE(W32ButtonArea, w32_button_area, GTK_TYPE_DRAWING_AREA)
-
-static void w32_button_area_class_init(W32ButtonAreaClass* klass) {
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), w32_button_accessible_get_type());
-}
-
-static void w32_button_area_init(W32ButtonArea*) {}
 
 // ---- The scroll bars' accessible type ---------------------------------------
 
@@ -199,20 +186,6 @@ static void w32_scroll_bar_accessible_value_init(AtkValueIface* iface) {
     iface->get_range = w32_scroll_bar_accessible_range;
 }
 
-struct W32ScrollBarArea {
-    GtkDrawingArea parent;
-};
-struct W32ScrollBarAreaClass {
-    GtkDrawingAreaClass parent_class;
-};
-G_DEFINE_TYPE(W32ScrollBarArea, w32_scroll_bar_area, GTK_TYPE_DRAWING_AREA)
-
-static void w32_scroll_bar_area_class_init(W32ScrollBarAreaClass* klass) {
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), w32_scroll_bar_accessible_get_type());
-}
-
-static void w32_scroll_bar_area_init(W32ScrollBarArea*) {}
-
 // ---- A scrolled window that reports its child alone ----------------------------
 
 struct W32PlainScrolledWindowAccessible {
@@ -246,38 +219,46 @@ static void w32_plain_scrolled_window_accessible_class_init(W32PlainScrolledWind
 
 static void w32_plain_scrolled_window_accessible_init(W32PlainScrolledWindowAccessible*) {}
 
-struct W32PlainScrolledWindow {
-    GtkScrolledWindow parent;
-};
-struct W32PlainScrolledWindowClass {
-    GtkScrolledWindowClass parent_class;
-};
-G_DEFINE_TYPE(W32PlainScrolledWindow, w32_plain_scrolled_window, GTK_TYPE_SCROLLED_WINDOW)
-
-static void w32_plain_scrolled_window_class_init(W32PlainScrolledWindowClass* klass) {
-    gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), w32_plain_scrolled_window_accessible_get_type());
-}
-
-static void w32_plain_scrolled_window_init(W32PlainScrolledWindow*) {}
 
 namespace w32 {
+namespace {
+
+// A widget type of its own, as `parent` but reported through `accessible`.
+GType reported_as(GType parent, const char* name, GType accessible) {
+    if (GType known = g_type_from_name(name)) return known;
+    GTypeQuery query{};
+    g_type_query(parent, &query);
+    GTypeInfo info{};
+    info.class_size = static_cast<guint16>(query.class_size);
+    info.instance_size = static_cast<guint16>(query.instance_size);
+    info.class_init = [](gpointer klass, gpointer data) {
+        gtk_widget_class_set_accessible_type(GTK_WIDGET_CLASS(klass), reinterpret_cast<GType>(data));
+    };
+    info.class_data = reinterpret_cast<gconstpointer>(accessible);
+    return g_type_register_static(parent, name, &info, GTypeFlags{});
+}
+
+}  // namespace
 
 GtkWidget* new_button_area(HWND control) {
-    GtkWidget* area = GTK_WIDGET(g_object_new(w32_button_area_get_type(), nullptr));
+    GType type = reported_as(GTK_TYPE_DRAWING_AREA, "W32ButtonArea", w32_button_accessible_get_type());
+    GtkWidget* area = GTK_WIDGET(g_object_new(type, nullptr));
     g_object_set_data(G_OBJECT(area), kHandleKey, control);
     return area;
 }
 
 GtkWidget* new_scroll_bar_area(GtkAdjustment* adjustment, bool vertical) {
-    GtkWidget* area = GTK_WIDGET(g_object_new(w32_scroll_bar_area_get_type(), nullptr));
+    GType type = reported_as(GTK_TYPE_DRAWING_AREA, "W32ScrollBarArea", w32_scroll_bar_accessible_get_type());
+    GtkWidget* area = GTK_WIDGET(g_object_new(type, nullptr));
     g_object_set_data(G_OBJECT(area), kAdjustmentKey, adjustment);
     g_object_set_data(G_OBJECT(area), kVerticalKey, vertical ? area : nullptr);
     return area;
 }
 
 GtkWidget* new_plain_scrolled_window() {
-    return GTK_WIDGET(g_object_new(w32_plain_scrolled_window_get_type(), "hadjustment", nullptr,
-                                   "vadjustment", nullptr, nullptr));
+    GType type = reported_as(GTK_TYPE_SCROLLED_WINDOW, "W32PlainScrolledWindow",
+                             w32_plain_scrolled_window_accessible_get_type());
+    return GTK_WIDGET(g_object_new(type, "hadjustment", nullptr, "vadjustment", nullptr, nullptr));
 }
 
 void notify_check_changed(Window& control) {
