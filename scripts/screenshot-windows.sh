@@ -19,16 +19,11 @@ source scripts/wine-prefix.sh
 # A screen exactly the window's size, so the centred window fills it.
 source scripts/xvfb.sh
 start_xvfb 700x520
-trap '"$wineserver" --kill 2>/dev/null || true; kill $xvfb_pid 2>/dev/null || true' EXIT
+trap '"$wineserver" --kill 2>/dev/null || true; kill ${manager_pid:-} $xvfb_pid 2>/dev/null || true' EXIT
 
 prepare_wine_prefix "$dir"
 form=${3:-sample}
-if [ "$form" = long ]; then
-  openbox >/dev/null 2>&1 &
-  manager_pid=$!
-  trap '"$wineserver" --kill 2>/dev/null || true; kill $manager_pid $xvfb_pid 2>/dev/null || true' EXIT
-  sleep 0.5
-fi
+start_window_manager_for "$form"
 "$wine" "$program" &
 
 window=$(timeout 30 xdotool search --sync --onlyvisible --name '^Tessaline$' | head -n 1)

@@ -17,15 +17,10 @@ done
 sample_form_scale=${GDK_SCALE:-1}
 source scripts/xvfb.sh
 start_xvfb $(( 700 * sample_form_scale ))x$(( 520 * sample_form_scale ))
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+trap 'kill ${manager_pid:-} $xvfb_pid 2>/dev/null || true' EXIT
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
 form=${3:-sample}
-if [ "$form" = long ]; then
-  openbox >/dev/null 2>&1 &
-  manager_pid=$!
-  trap 'kill $manager_pid $xvfb_pid 2>/dev/null || true' EXIT
-  sleep 0.5
-fi
+start_window_manager_for "$form"
 "$program" &
 program_pid=$!
 trap 'kill $program_pid ${manager_pid:-} $xvfb_pid 2>/dev/null || true' EXIT

@@ -243,6 +243,7 @@ void set_edit_text(Window& control, const char* bytes) {
         GtkTextIter start;
         gtk_text_buffer_get_start_iter(buffer, &start);
         gtk_text_buffer_place_cursor(buffer, &start);
+        scroll_to_line(state.text_view, 0);
     } else {
         gtk_entry_set_text(GTK_ENTRY(control.state.entry), shown.c_str());
         place_scrolling_entry(control);
