@@ -90,9 +90,16 @@ BUTTONS = [BROWSE, FIND_REPLACE, MINIMIZE, CLOSE]
 STRIP = (0, 0, 402, 23)
 
 
+def text_area(edit):
+    """A big field's inside less its two bars."""
+    x, y, width, height = edit
+    return (x, y, width - SCROLL_BAR, height - SCROLL_BAR)
+
+
 def regions():
     frame = union([(0, 0, 700, 4), (0, 516, 700, 4), (0, 0, 4, 520), (696, 0, 4, 520)])
     result = [
+        ("outer border", ring((0, 0, 700, 520))),
         ("frame", frame - pixels(STRIP)),
         ("strip", pixels(STRIP) - union([rect for _, rect in LABELS[:2]])),
     ]
@@ -141,9 +148,30 @@ def main(linux_png, windows_png):
         offset = 3 * (point[1] * width + point[0])
         return linux[offset:offset + 3] != windows[offset:offset + 3]
 
+    def inked(picture, x, y):
+        offset = 3 * (y * width + x)
+        return max(picture[offset:offset + 3]) < 128
+
+    # A row holds text with two dark pixels or more: the caret alone is one.
+    def rows_with_text(picture, area):
+        x, y, area_width, area_height = area
+        return {row for row in range(y, y + area_height)
+                if sum(inked(picture, column, row) for column in range(x, x + area_width)) >= 2}
+
     print(f"{'region':34} {'pixels':>7} {'differ':>7}")
     for name, region in regions() + [("whole window", pixels((0, 0, width, height)))]:
         print(f"{name:34} {len(region):7} {sum(map(differs, region)):7}")
+    # Where the lines of the big fields stand, whatever their glyphs: the
+    # pixel rows where a line's ink ends (its baseline, or its descenders)
+    # in one picture and not in the other.
+    def line_ends(rows):
+        return {row for row in rows if row + 1 not in rows}
+
+    for name, edit in (("search", SEARCH_EDIT), ("replace", REPLACE_EDIT)):
+        area = text_area(edit)
+        ours = line_ends(rows_with_text(linux, area))
+        theirs = line_ends(rows_with_text(windows, area))
+        print(f"{'line ends ' + name:34} {len(ours | theirs):7} {len(ours ^ theirs):7}")
     return 0
 
 

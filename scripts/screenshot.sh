@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Starts the built window on a screen of its own size under Xvfb, fills in an
 # example form and saves the screen as docs/screenshot.png.
-# Usage: scripts/screenshot.sh [build folder [png]]   (default: build docs/screenshot.png)
+# Usage: scripts/screenshot.sh [build folder [png [form]]]   (default: build docs/screenshot.png sample)
+# The form "long" fills both big fields past what they show and leaves the
+# window inactive, under a window manager (openbox) that takes the focus.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build}/ui/tessaline
@@ -15,15 +17,21 @@ done
 sample_form_scale=${GDK_SCALE:-1}
 source scripts/xvfb.sh
 start_xvfb $(( 700 * sample_form_scale ))x$(( 520 * sample_form_scale ))
-trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+trap 'kill ${manager_pid:-} $xvfb_pid 2>/dev/null || true' EXIT
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1
+form=${3:-sample}
+start_window_manager_for "$form"
 "$program" &
 program_pid=$!
-trap 'kill $program_pid $xvfb_pid 2>/dev/null || true' EXIT
+trap 'kill $program_pid ${manager_pid:-} $xvfb_pid 2>/dev/null || true' EXIT
 
 source scripts/close-window.sh
 window=$(tessaline_window)
 xdotool windowfocus --sync "$window"
 
 source scripts/sample-form.sh
-capture_sample_form "/home/user/notes" "${2:-docs/screenshot.png}"
+if [ "$form" = long ]; then
+  capture_long_inactive_form "/home/user/notes" "${2:-docs/screenshot.png}"
+else
+  capture_sample_form "/home/user/notes" "${2:-docs/screenshot.png}"
+fi

@@ -13,3 +13,14 @@ start_xvfb() {
   echo "Xvfb on $DISPLAY does not answer" >&2
   return 1
 }
+
+# Starts openbox on the display when FORM (the screenshot scripts' form) is
+# "long": that form's inactive window needs a window manager to take the
+# focus. The caller's EXIT trap kills ${manager_pid:-}.
+start_window_manager_for() {
+  [ "$1" = long ] || return 0
+  command -v openbox >/dev/null || { echo "needs openbox: scripts/install-deps.sh test" >&2; return 1; }
+  openbox >/dev/null 2>&1 &
+  manager_pid=$!
+  sleep 0.5
+}

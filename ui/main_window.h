@@ -46,6 +46,12 @@ inline constexpr COLORREF kEditColour = RGB(240, 240, 240);
 // class cannot be registered or the window cannot be created.
 bool create_main_window();
 
+// Gives every control the name a screen reader speaks (the window texts and
+// painted captions stay as they are); forget_screen_reader_names clears the
+// names while the controls still exist, when the main window is destroyed.
+void name_controls_for_screen_readers();
+void forget_screen_reader_names();
+
 // The main window's procedure: painting, control colours, the drag by the top
 // strip, the three small buttons, exclusive mode buttons and the run.
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

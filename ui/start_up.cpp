@@ -111,6 +111,7 @@ bool create_main_window() {
     if (window_state.main_window == nullptr) return false;
     create_controls();
     accept_dropped_folders();
+    name_controls_for_screen_readers();
 
     ::ShowWindow(window_state.main_window, SW_SHOW);
     ::SetActiveWindow(window_state.main_window);

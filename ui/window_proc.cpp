@@ -49,7 +49,10 @@ void on_left_button_down(LPARAM lparam) {
 
 LRESULT CALLBACK main_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
-    case WM_DESTROY: ::PostQuitMessage(0); return 0;
+    case WM_DESTROY:
+        forget_screen_reader_names();
+        ::PostQuitMessage(0);
+        return 0;
     case WM_SIZE: return 0;
     case WM_PAINT: paint_frame(); return 0;
     case WM_CLOSE: ::DestroyWindow(window_state.main_window); return 0;

@@ -60,6 +60,27 @@ TEST_F(main_window_test, a_paint_before_the_handle_is_stored_draws_nothing) {
     EXPECT_EQ(win32gtk_test::drawing_calls(), calls_before);
 }
 
+// As under Wine: WM_NCACTIVATE, in either state, repaints the one-pixel
+// border grey at once, no paint of the program's follows it, and the next
+// paint of the frame makes it black again.
+TEST_F(main_window_test, activation_changes_repaint_the_border_grey_until_the_next_paint) {
+    const HWND main = window_state.main_window;
+    for (WPARAM active : {WPARAM{FALSE}, WPARAM{TRUE}}) {
+        repaint();
+        ASSERT_EQ(pixel(0, 0), kBlack);
+        win32gtk_test::clear_paints();
+        ::SendMessageA(main, WM_NCACTIVATE, active, 0);
+        win32gtk_test::run_for(50);
+        EXPECT_TRUE(win32gtk_test::paints().empty()) << "active " << active;
+        for (POINT corner : {POINT{0, 0}, POINT{699, 519}, POINT{350, 0}, POINT{0, 300}}) {
+            EXPECT_EQ(pixel(corner.x, corner.y), RGB(158, 158, 158)) << corner.x << "," << corner.y;
+        }
+        EXPECT_EQ(pixel(1, 300), kWhite) << "only the border";
+    }
+    repaint();
+    EXPECT_EQ(pixel(0, 300), kBlack);
+}
+
 struct PixelCase {
     const char* what;
     int x, y;

@@ -200,6 +200,9 @@ typedef struct tagCREATESTRUCTA {
 #define WM_USER 0x0400
 
 // Edit control messages and notifications.
+#define EM_GETSEL 0x00B0
+#define EM_CANUNDO 0x00C6
+#define EM_UNDO 0x00C7
 #define EM_SETMARGINS 0x00D3
 #define EM_GETMARGINS 0x00D4
 #define EC_LEFTMARGIN 0x0001

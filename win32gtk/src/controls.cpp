@@ -235,14 +235,56 @@ void set_edit_text(Window& control, const char* bytes) {
     state.bytes = bytes != nullptr ? bytes : "";
     std::string shown = displayable(state.bytes);
     state.programmatic = true;
+    state.undo = EditUndo{};  // a text set anew cannot be undone
     if (is_multi_line(control)) {
         GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(state.text_view));
         gtk_text_buffer_set_text(buffer, shown.data(), static_cast<gint>(shown.size()));
+        // The caret goes to the start, as Windows puts it, and the text shows from its first line.
+        GtkTextIter start;
+        gtk_text_buffer_get_start_iter(buffer, &start);
+        gtk_text_buffer_place_cursor(buffer, &start);
+        scroll_to_line(state.text_view, 0);
     } else {
         gtk_entry_set_text(GTK_ENTRY(control.state.entry), shown.c_str());
         place_scrolling_entry(control);
     }
     state.programmatic = false;
+}
+
+struct Selection {
+    int start;
+    int end;
+};
+
+// In bytes of the shown text, as Windows counts an ANSI edit's characters.
+Selection selection_of(const Window& control) {
+    gint start = 0;
+    gint end = 0;
+    std::string text;
+    if (control.state.entry != nullptr) {
+        gtk_editable_get_selection_bounds(GTK_EDITABLE(control.state.entry), &start, &end);
+        text = gtk_entry_get_text(GTK_ENTRY(control.state.entry));
+    } else {
+        GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(control.state.text_view));
+        GtkTextIter from;
+        GtkTextIter to;
+        gtk_text_buffer_get_selection_bounds(buffer, &from, &to);
+        start = gtk_text_iter_get_offset(&from);
+        end = gtk_text_iter_get_offset(&to);
+        text = buffer_text(buffer);
+    }
+    auto byte_of = [&](gint offset) {
+        return static_cast<int>(g_utf8_offset_to_pointer(text.c_str(), offset) - text.c_str());
+    };
+    return {byte_of(start), byte_of(end)};
+}
+
+LRESULT selection_message(const Window& control, WPARAM start_out, LPARAM end_out) {
+    Selection selection = selection_of(control);
+    if (start_out != 0) *reinterpret_cast<DWORD*>(start_out) = static_cast<DWORD>(selection.start);
+    if (end_out != 0) *reinterpret_cast<DWORD*>(end_out) = static_cast<DWORD>(selection.end);
+    if (selection.start > 0xFFFF || selection.end > 0xFFFF) return -1;
+    return MAKELONG(selection.start, selection.end);
 }
 
 void create_single_line_edit(Window& control) {
@@ -268,6 +310,7 @@ void create_multi_line_edit(Window& control) {
     gtk_text_view_set_accepts_tab(GTK_TEXT_VIEW(view), TRUE);
     control.widget = wrap_with_scroll_bars(view, control.width, control.height, horizontal, vertical);
     control.state.text_view = view;
+    scroll_by_whole_lines(control.handle, view);
     gpointer data = control.handle;
     GtkTextBuffer* buffer = gtk_text_view_get_buffer(GTK_TEXT_VIEW(view));
     g_signal_connect(buffer, "insert-text", G_CALLBACK(on_buffer_insert), data);
@@ -301,6 +344,13 @@ void redraw(Window& control) {
     if (control.widget != nullptr) gtk_widget_queue_draw(control.widget);
 }
 
+void set_check(Window& control, UINT check) {
+    bool changed = control.state.check != check;
+    control.state.check = check;
+    redraw(control);
+    if (changed) notify_check_changed(control);
+}
+
 // Windows unchecks the other automatic radio buttons of the group: the
 // siblings between two WS_GROUP controls.
 void uncheck_rest_of_group(Window& control) {
@@ -321,8 +371,7 @@ void uncheck_rest_of_group(Window& control) {
         if (it != first && (sibling->style & WS_GROUP) != 0) break;
         if (sibling != &control && button_type(*sibling) == BS_AUTORADIOBUTTON &&
             sibling->builtin == Builtin::Button && sibling->state.check != BST_UNCHECKED) {
-            sibling->state.check = BST_UNCHECKED;
-            redraw(*sibling);
+            set_check(*sibling, BST_UNCHECKED);
         }
     }
 }
@@ -330,12 +379,13 @@ void uncheck_rest_of_group(Window& control) {
 void click(Window& control) {
     LONG type = button_type(control);
     if (type == BS_AUTORADIOBUTTON) {
-        control.state.check = BST_CHECKED;
+        set_check(control, BST_CHECKED);
         uncheck_rest_of_group(control);
     } else if (type == BS_AUTOCHECKBOX) {
-        control.state.check = control.state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
+        set_check(control, control.state.check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED);
+    } else {
+        redraw(control);
     }
-    redraw(control);
     notify_parent(control, BN_CLICKED);  // the control may be gone afterwards
 }
 
@@ -461,7 +511,7 @@ gboolean on_button_key(GtkWidget*, GdkEventKey* event, gpointer data) {
 }
 
 void create_button(Window& control) {
-    GtkWidget* area = gtk_drawing_area_new();
+    GtkWidget* area = new_button_area(control.handle);
     gtk_widget_set_can_focus(area, TRUE);
     gtk_widget_add_events(area, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_BUTTON1_MOTION_MASK |
                                     GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK);
@@ -496,6 +546,7 @@ bool create_control_widget(Window& control) {
         } else {
             create_single_line_edit(control);
         }
+        connect_edit_undo(control);
         gtk_style_context_add_class(gtk_widget_get_style_context(input_widget(control)), "win32gtk");
         use_crisp_text(input_widget(control));
         refuse_drops(input_widget(control));
@@ -529,6 +580,9 @@ LRESULT CALLBACK edit_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam
         apply_edit_style(*control);
         return 0;
     case EM_GETMARGINS: return MAKELONG(state.margin_left, state.margin_right);
+    case EM_UNDO: return undo_edit(*control) ? TRUE : FALSE;
+    case EM_CANUNDO: return state.undo.can_undo ? TRUE : FALSE;
+    case EM_GETSEL: return selection_message(*control, wparam, lparam);
     case WM_SETFOCUS:
         show_caret(hwnd);
         notify_parent(*control, EN_SETFOCUS);
@@ -550,8 +604,7 @@ LRESULT CALLBACK button_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpar
     case BM_SETCHECK:
         // Changes the state only: no BN_CLICKED, so handlers that set other buttons do not recurse.
         if (is_radio(*control) || is_check_box(*control)) {
-            state.check = static_cast<UINT>(wparam) & (BST_CHECKED | BST_INDETERMINATE);
-            redraw(*control);
+            set_check(*control, static_cast<UINT>(wparam) & (BST_CHECKED | BST_INDETERMINATE));
         }
         return 0;
     case BM_GETSTATE:

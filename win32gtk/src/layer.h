@@ -14,6 +14,15 @@ bool ensure_gtk();
 // ---- Windows (windows_messages.cpp) -------------------------------------
 enum class Builtin { None, Edit, Button, FolderDialog };
 
+// An edit's one-level undo: the last change, in characters of its text.
+struct EditUndo {
+    bool can_undo = false;
+    int position = 0;      // where the change starts
+    int inserted = 0;      // characters it put in from there
+    std::string deleted;   // the text it took out there
+    bool applying = false; // an undo is changing the text
+};
+
 struct ControlState {
     std::string bytes;             // the text exactly as set or typed
     bool programmatic = false;     // a change made by the layer, not the user
@@ -30,6 +39,7 @@ struct ControlState {
     UINT check = BST_UNCHECKED;
     bool pushed = false;
     bool pressed_inside = false;
+    EditUndo undo;
 };
 
 struct Window {
@@ -140,6 +150,27 @@ bool create_control_widget(Window& window);
 // control's own widget.
 GtkWidget* input_widget(const Window& control);
 
+// ---- Accessibility (accessible_controls.cpp) --------------------------------
+// A button's drawing area, reported to screen readers with the button's
+// role, name, checked state and click action.
+GtkWidget* new_button_area(HWND control);
+// A drawn scroll bar's area, reported as a scroll bar over `adjustment`.
+GtkWidget* new_scroll_bar_area(GtkAdjustment* adjustment, bool vertical);
+// A scrolled window whose accessible lists its child and not GTK's bars.
+GtkWidget* new_plain_scrolled_window();
+// Tells screen readers that a radio button's or check box's state changed.
+void notify_check_changed(Window& control);
+// The name screen readers speak for a control: its input widget's.
+void set_accessible_name(Window& control, const char* utf8);
+
+// ---- Edit undo (edit_undo.cpp) ---------------------------------------------
+// Records the user's changes of an edit's entry or text view, and undoes
+// the last one on Ctrl+Z.
+void connect_edit_undo(Window& control);
+// Undoes the last change, or redoes it after an undo, and selects the text
+// put back; false when there is nothing to undo.
+bool undo_edit(Window& control);
+
 // ---- Single-line edits (single_line_scroll.cpp) ---------------------------
 // The frame of a single-line edit with its entry inside (state.entry).
 GtkWidget* create_scrolling_entry(Window& control);
@@ -190,6 +221,10 @@ constexpr COLORREF kColourDarkShadow = RGB(106, 106, 106);   // COLOR_3DDKSHADOW
 constexpr COLORREF kColourWindow = RGB(255, 255, 255);       // COLOR_WINDOW
 constexpr COLORREF kColourWindowText = RGB(0, 0, 0);         // COLOR_WINDOWTEXT
 constexpr COLORREF kColourButtonText = RGB(0, 0, 0);         // COLOR_BTNTEXT
+// A thin window border as WM_NCACTIVATE paints it; Wine's scheme draws it
+// alike in both states.
+constexpr COLORREF kColourActiveBorder = RGB(158, 158, 158);
+constexpr COLORREF kColourInactiveBorder = RGB(158, 158, 158);
 
 // ---- Classic buttons (classic_buttons.cpp) ------------------------------------
 // The BUTTON class as Windows draws it without visual styles, in the
@@ -208,6 +243,24 @@ constexpr int kScrollBarSize = 17;  // SM_CXVSCROLL and SM_CYHSCROLL
 // in a container with the bars asked for; the layer draws them, so they look
 // the same under every theme. Returns the container.
 GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical);
+
+// ---- Whole-line scrolling (line_scroll.cpp) ----------------------------------
+// A multi-line edit's text view scrolls vertically by whole lines, its
+// caret kept within the whole lines that fit.
+// Call once the view is in its scrolled window.
+void scroll_by_whole_lines(HWND control, GtkWidget* view);
+struct LineSpan {
+    int first;  // the line at the top
+    int lines;  // lines of text
+    int fit;    // whole lines the view shows
+};
+// False for a view that does not scroll by lines.
+bool line_span(GtkWidget* view, LineSpan& span);
+// Puts `first` (kept in range) at the top, or moves the top by `lines`,
+// wherever the caret is.
+void scroll_to_line(GtkWidget* view, int first);
+void scroll_lines(GtkWidget* view, int lines);
+constexpr int kWheelLines = 3;  // a wheel notch
 
 // ---- Fonts (fonts.cpp) ------------------------------------------------------
 // What the layer draws a Windows font with: the family, size and style a

@@ -27,7 +27,6 @@ constexpr COLORREF kPressedBlue = RGB(41, 121, 255);
 // Windows repeats a held arrow or trough after a pause, then steadily.
 constexpr guint kFirstRepeatMs = 250;
 constexpr guint kRepeatMs = 50;
-constexpr int kWheelLines = 3;
 
 // One grey level per pixel, two hexadecimal digits each, as measured from
 // Wine's screenshots: the buttons' frame, whose corners are drawn over the
@@ -129,6 +128,7 @@ struct Bar {
     int y = 0;
     int length = 0;
     GtkAdjustment* adjustment = nullptr;
+    GtkWidget* lines = nullptr;  // the text view it scrolls by whole lines
 };
 
 struct ThumbSpan {
@@ -168,25 +168,39 @@ struct BarArea {
 // With both bars, each runs one pixel into the corner box, as under Wine.
 Bar vertical_bar(const ScrollBars& bars) {
     int length = bars.height - (bars.horizontal ? kScrollBarSize - 1 : 0);
-    return {true, bars.width - kScrollBarSize, 0, length, bars.vadjustment};
+    return {true, bars.width - kScrollBarSize, 0, length, bars.vadjustment, bars.view};
 }
 
 Bar horizontal_bar(const ScrollBars& bars) {
     int length = bars.width - (bars.vertical ? kScrollBarSize - 1 : 0);
-    return {false, 0, bars.height - kScrollBarSize, length, bars.hadjustment};
+    return {false, 0, bars.height - kScrollBarSize, length, bars.hadjustment, nullptr};
 }
 
 int button_length(const Bar& bar) { return std::min(kButton, bar.length / 2); }
 
+// Where the bar stands: in lines for a view that scrolls by lines, as the
+// Windows edit control sets its bar, else in the adjustment's pixels.
+struct BarRange {
+    double lower, upper, page, value;
+};
+
+BarRange range_of(const Bar& bar) {
+    LineSpan span{};
+    if (bar.lines != nullptr && line_span(bar.lines, span)) return {0, double(span.lines), double(span.fit), double(span.first)};
+    return {gtk_adjustment_get_lower(bar.adjustment), gtk_adjustment_get_upper(bar.adjustment),
+            gtk_adjustment_get_page_size(bar.adjustment), gtk_adjustment_get_value(bar.adjustment)};
+}
+
 ThumbSpan thumb_of(const Bar& bar) {
-    double lower = gtk_adjustment_get_lower(bar.adjustment);
-    double range = gtk_adjustment_get_upper(bar.adjustment) - lower;
-    double page = gtk_adjustment_get_page_size(bar.adjustment);
+    BarRange at = range_of(bar);
+    double lower = at.lower;
+    double range = at.upper - lower;
+    double page = at.page;
     int trough = bar.length - 2 * button_length(bar);
     if (range <= page || page <= 0 || trough < kMinThumb) return {};
     int length = std::max(kMinThumb, static_cast<int>(std::lround(trough * page / range)));
     length = std::min(length, trough);
-    double fraction = (gtk_adjustment_get_value(bar.adjustment) - lower) / (range - page);
+    double fraction = (at.value - lower) / (range - page);
     int start = button_length(bar) + static_cast<int>(std::lround((trough - length) * fraction));
     return {true, start, length};
 }
@@ -381,6 +395,17 @@ void scroll_by(GtkAdjustment* adjustment, double amount) {
     gtk_adjustment_set_value(adjustment, value);
 }
 
+// An arrow moves one line, the trough the lines that fit.
+int line_steps(Part part, const LineSpan& span) {
+    switch (part) {
+    case Part::BackArrow: return -1;
+    case Part::ForwardArrow: return 1;
+    case Part::BackPage: return -span.fit;
+    case Part::ForwardPage: return span.fit;
+    default: return 0;
+    }
+}
+
 Bar pressed_bar(const ScrollBars& bars) { return bars.pressed_vertical ? vertical_bar(bars) : horizontal_bar(bars); }
 
 // Steps once if the pointer is still on the pressed arrow or page; a page
@@ -388,7 +413,13 @@ Bar pressed_bar(const ScrollBars& bars) { return bars.pressed_vertical ? vertica
 void step_pressed(ScrollBars& bars) {
     Bar bar = pressed_bar(bars);
     bars.pointer_on_part = part_at(bar, bars.pointer) == bars.pressed;
-    if (bars.pointer_on_part) scroll_by(bar.adjustment, step_of(bars, bar, bars.pressed));
+    if (!bars.pointer_on_part) return;
+    LineSpan span{};
+    if (bar.lines != nullptr && line_span(bar.lines, span)) {
+        scroll_lines(bar.lines, line_steps(bars.pressed, span));
+    } else {
+        scroll_by(bar.adjustment, step_of(bars, bar, bars.pressed));
+    }
 }
 
 gboolean on_repeat(gpointer data) {
@@ -417,6 +448,11 @@ void drag_thumb(ScrollBars& bars) {
     if (!thumb.shown || travel <= 0) return;
     int start = bars.drag_thumb_start + bars.pointer - bars.drag_origin;
     double fraction = std::clamp(double(start - button_length(bar)) / travel, 0.0, 1.0);
+    LineSpan span{};
+    if (bar.lines != nullptr && line_span(bar.lines, span)) {
+        scroll_to_line(bar.lines, static_cast<int>(std::lround(fraction * std::max(0, span.lines - span.fit))));
+        return;
+    }
     double lower = gtk_adjustment_get_lower(bar.adjustment);
     double room = gtk_adjustment_get_upper(bar.adjustment) - gtk_adjustment_get_page_size(bar.adjustment) - lower;
     gtk_adjustment_set_value(bar.adjustment, lower + fraction * room);
@@ -534,15 +570,15 @@ gboolean on_area_scroll(GtkWidget*, GdkEventScroll* event, gpointer data) {
         dy = event->direction == GDK_SCROLL_UP ? -1 : event->direction == GDK_SCROLL_DOWN ? 1 : 0;
         dx = event->direction == GDK_SCROLL_LEFT ? -1 : event->direction == GDK_SCROLL_RIGHT ? 1 : 0;
     }
-    if (bars.vertical && dy != 0) scroll_by(bars.vadjustment, dy * kWheelLines * line_height(bars));
+    if (bars.vertical && dy != 0) scroll_lines(bars.view, static_cast<int>(std::lround(dy * kWheelLines)));
     if (bars.horizontal && dx != 0) scroll_by(bars.hadjustment, dx * kWheelLines * character_width(bars));
     return TRUE;
 }
 
 void on_container_destroy(GtkWidget*, gpointer data) { stop_repeat(*static_cast<ScrollBars*>(data)); }
 
-void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, int height) {
-    GtkWidget* widget = gtk_drawing_area_new();
+void add_area(GtkWidget* container, ScrollBars& bars, BarArea& area, int width, int height, bool vertical) {
+    GtkWidget* widget = new_scroll_bar_area(vertical ? bars.vadjustment : bars.hadjustment, vertical);
     gtk_widget_set_size_request(widget, width, height);
     gtk_widget_add_events(widget, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
                                       GDK_ENTER_NOTIFY_MASK | GDK_LEAVE_NOTIFY_MASK | GDK_SCROLL_MASK);
@@ -570,7 +606,7 @@ struct ScrollBarsWithAreas {
 }  // namespace
 
 GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool horizontal, bool vertical) {
-    GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
+    GtkWidget* scrolled = new_plain_scrolled_window();
     // The view scrolls and keeps its size whatever its text, with no bar of GTK's; without
     // a bar an edit still scrolls to its caret.
     gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_EXTERNAL, GTK_POLICY_EXTERNAL);
@@ -598,11 +634,11 @@ GtkWidget* wrap_with_scroll_bars(GtkWidget* view, int width, int height, bool ho
     bars.vadjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scrolled));
     if (vertical) {
         owner->areas[0] = {&bars, width - kScrollBarSize, 0};
-        add_area(container, bars, owner->areas[0], kScrollBarSize, height);
+        add_area(container, bars, owner->areas[0], kScrollBarSize, height, true);
     }
     if (horizontal) {
         owner->areas[1] = {&bars, 0, height - kScrollBarSize};
-        add_area(container, bars, owner->areas[1], width - (vertical ? kScrollBarSize : 0), kScrollBarSize);
+        add_area(container, bars, owner->areas[1], width - (vertical ? kScrollBarSize : 0), kScrollBarSize, false);
     }
     g_signal_connect(container, "destroy", G_CALLBACK(on_container_destroy), &bars);
     g_object_set_data_full(G_OBJECT(container), "win32gtk-scroll-bars", owner,

@@ -76,8 +76,21 @@ gboolean on_focus_in(GtkWidget*, GdkEventFocus*, gpointer data) {
     return FALSE;
 }
 
+// A focus that leaves and comes straight back was never lost, as Windows
+// sees it: the X server moves it so when a window that had it through the
+// pointer is given it explicitly. The deactivation waits for the events
+// already on their way, and happens only if the window is still unfocused.
+gboolean deactivate_if_still_unfocused(gpointer data) {
+    Window* window = window_of(data);
+    if (window != nullptr && window->gtk_window != nullptr &&
+        !gtk_window_has_toplevel_focus(GTK_WINDOW(window->gtk_window))) {
+        deactivate_window(window->handle);
+    }
+    return G_SOURCE_REMOVE;
+}
+
 gboolean on_focus_out(GtkWidget*, GdkEventFocus*, gpointer data) {
-    if (Window* window = window_of(data)) deactivate_window(window->handle);
+    if (window_of(data) != nullptr) g_idle_add(deactivate_if_still_unfocused, data);
     return FALSE;
 }
 

@@ -244,6 +244,23 @@ void paint_default_frame(Window& window) {
     ReleaseDC(window.handle, dc);
 }
 
+// Windows repaints a thin border at once when its window is activated or
+// deactivated, in that state's border colour and without a WM_NCPAINT, so
+// it shows until the program paints its frame again.
+void paint_activation_border(Window& window, bool active) {
+    if (border_width(window) == 0 || window.backing == nullptr) return;
+    cairo_t* cr = cairo_create(window.backing);
+    COLORREF colour = active ? kColourActiveBorder : kColourInactiveBorder;
+    int width = window.width;
+    int height = window.height;
+    fill_area(cr, colour, 0, 0, width, 1);
+    fill_area(cr, colour, 0, height - 1, width, 1);
+    fill_area(cr, colour, 0, 1, 1, height - 2);
+    fill_area(cr, colour, width - 1, 1, 1, height - 2);
+    cairo_destroy(cr);
+    if (window.fixed != nullptr) gtk_widget_queue_draw(window.fixed);
+}
+
 bool is_within(HWND hwnd, HWND ancestor) {
     for (Window* window = find_window(hwnd); window != nullptr; window = find_window(window->parent)) {
         if (window->handle == ancestor) return true;
@@ -697,8 +714,10 @@ LRESULT WINAPI DefWindowProcA(HWND hwnd, UINT message, WPARAM wparam, LPARAM lpa
     Window* window = find_window(hwnd);
     if (window == nullptr) return 0;
     switch (message) {
-    case WM_NCCREATE:
-    case WM_NCACTIVATE: return TRUE;
+    case WM_NCCREATE: return TRUE;
+    case WM_NCACTIVATE:
+        paint_activation_border(*window, wparam != FALSE);
+        return TRUE;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_ACTIVATE:
         if (LOWORD(wparam) != WA_INACTIVE && HIWORD(wparam) == 0) SetFocus(hwnd);
