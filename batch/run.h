@@ -47,6 +47,8 @@ std::uint8_t match_mask(const char* file_name, const char* mask);
 // be opened or listed (a refused link to one included), or an entry whose
 // path does not fit, counts in io_errors; a `folder` that cannot be listed
 // counts nothing. A temporary file of the program's own is never taken.
+// Every file's count is in run_statistics, and every changed file durable,
+// when it returns.
 void walk_folder(const char* folder, const char* mask);
 
 // "Files by mask:N\nFiles changed:N\nErors I/O:N"

@@ -87,7 +87,7 @@ extern "C" ssize_t __wrap_pwrite(int fd, const void* data, std::size_t length, o
 }
 
 extern "C" int __wrap_close(int fd) {
-    if (!seams.fail_close || (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) {
+    if (!seams.fail_close || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
         return __real_close(fd);
     }
     seams.fail_close = false;

@@ -19,7 +19,7 @@ void race_at_look(int call, Race race, const std::filesystem::path& path,
 // process and lets the write go on.
 void signal_during_write(std::size_t bytes, int signal);
 
-// The next close of a write-only descriptor fails as a network file system
+// The next close of a descriptor open for writing fails as a network file system
 // reports a write that failed late.
 void fail_next_write_only_close();
 
