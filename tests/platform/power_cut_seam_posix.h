@@ -1,0 +1,15 @@
+#pragma once
+// A power cut at an exact moment: the test binary that links
+// power_cut_seam_posix.cpp wraps renameat at link time, so that a file
+// system can be shut down, as a power cut leaves it, right after the N-th
+// rename a run makes. The program itself has no seam.
+#include <string>
+
+// After the `renames`-th rename from now, shuts down the file system
+// mounted at `mount` (0: never).
+void cut_power_after_renames(int renames, const std::string& mount);
+
+// Shuts the file system down as a power cut does once its journal is on
+// the disk (the shutdown ioctl with its log-flush flag): what nobody synced
+// is lost. False where the kernel has no such ioctl for it.
+bool cut_power(const std::string& mount);
