@@ -139,6 +139,29 @@ TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name)
     }
 }
 
+volatile sig_atomic_t handled_signal = 0;
+
+void record_signal(int signal) { handled_signal = signal; }
+
+// A program that handles the signal itself gets it once the file is whole,
+// by its own handler: holding a signal never changes what it does.
+TEST_F(hostile, a_held_signal_goes_to_the_handler_in_force_once_the_file_is_whole) {
+    TempFolder folder;
+    write_file(folder / "big.txt", std::string(1 << 20, 'a'));
+    fs::create_hard_link(folder / "big.txt", folder / "other.txt");
+    const ChildRun child = run_in_child([&] {
+        struct sigaction action {};
+        action.sa_handler = record_signal;
+        ::sigaction(SIGTERM, &action, nullptr);
+        start_test_run("a", "b", EditMode::Replace, true);
+        signal_during_write(4096, SIGTERM);
+        rewrite_named(folder, "big.txt");
+        return handled_signal == SIGTERM;
+    });
+    expect_child_counts(child, 1, 1, 0);
+    EXPECT_TRUE(read_file(folder / "other.txt") == std::string(1 << 20, 'b'));
+}
+
 TEST_F(hostile, a_close_that_reports_a_failed_write_leaves_the_original) {
     TempFolder folder;
     write_file(folder / "file.txt", "abc");
