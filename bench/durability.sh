@@ -119,7 +119,7 @@ s1_rows=(
   "synced${tab}{S} --path {W} $rb"
   "unsynced (before)${tab}{U} --path {W} $rb"
   "grep -rl | xargs sed -i${tab}grep -rlZ -F --include='*.txt' $needle {W} | xargs -0 -r sed -i 's/$needle/$replacement/g'"
-  "synced, nothing found${tab}{S} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case"
+  "synced (nothing found)${tab}{S} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case"
 )
 
 for system in ext4 xfs; do
@@ -149,7 +149,7 @@ for system in ext4 xfs; do
       "sd; sync -f${tab}sd -s $needle $replacement {W}/$file; sync -f {W}"
     # sync -f alone, for the same bytes: the file rewritten unsynced first.
     PREPARE_MORE="$unsynced --path {W} $(echo "$rb" | sed "s|{P}|$results|g") >/dev/null" \
-      time_rows "$big-sync-$system" "$mnt" "$mnt/$big.pristine" "sync -f alone${tab}sync -f {W}"
+      time_rows "${big}sync-$system" "$mnt" "$mnt/$big.pristine" "sync -f alone${tab}sync -f {W}"
     rm -rf "$mnt/$big.pristine"
   done
 done
@@ -177,10 +177,10 @@ for system in ext4 xfs; do
   for big in s2 s3; do
     goal "$(echo $big | tr a-z A-Z) synced / (unsynced + sync -f alone), $system" \
       "$(ratio "$(median "$big-$system" synced)" \
-         "$(awk -v a="$(median "$big-$system" "unsynced (before)")" -v b="$(median "$big-sync-$system" "sync -f alone")" 'BEGIN { print a + b }')")" 1.1
+         "$(awk -v a="$(median "$big-$system" "unsynced (before)")" -v b="$(median "${big}sync-$system" "sync -f alone")" 'BEGIN { print a + b }')")" 1.1
   done
   all=$(median "s1all-$system" synced)
-  none=$(median "s1-$system" "synced, nothing found")
+  none=$(median "s1-$system" "synced (nothing found)")
   goal "S1ALL µs per changed file, synced, $system" \
     "$(awk -v a="$all" -v n="$none" 'BEGIN { if (a != "" && n != "") printf "%.1f", (a - n) * 1e6 / 18000 }')" 498
 done

@@ -22,8 +22,9 @@
 // Only then is each temporary linked to a fresh name and renamed over its
 // file, in walk order, each after its own last look at the file, with
 // interrupting signals held only around that. Then every folder whose
-// entries changed is synced, so that a file counted as changed is durable
-// when the report shows it. Never syncfs: it would wait for other programs'
+// entries changed is synced (under a journal, the last one renamed in
+// commits them all), so that a file counted as changed is durable when the
+// report shows it. Never syncfs: it would wait for other programs'
 // data and report their errors as ours.
 #include "platform/linux/replacement_batch_linux.h"
 
@@ -162,28 +163,31 @@ bool put_in_place(WaitingReplacement& each) {
     return done;
 }
 
-bool same_folder(int a, int b) {
-    struct stat first;
-    struct stat second;
-    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 &&
-           same_file(identity_of(first), identity_of(second));
+FileIdentity identity_of_folder(int folder) {
+    struct stat info;
+    return ::fstat(folder, &info) == 0 ? identity_of(info) : FileIdentity{};
 }
 
-// Each folder once, however many of its files the batch renamed.
+// Where a journal orders them, syncing the folder of the last file renamed
+// on a device commits every rename made before it there; elsewhere each
+// folder is synced once, however many of its files the batch renamed.
 void sync_changed_folders(const std::vector<bool>& renamed) {
-    std::vector<int> synced;
-    for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
+    std::vector<FileIdentity> synced;
+    for (std::size_t at = batch.waiting.size(); at-- > 0;) {
         const WaitingReplacement& each = batch.waiting[at];
         if (!renamed[at] || each.durability == Durability::InMemory) {
             continue;
         }
-        bool seen = false;
-        for (const int folder : synced) {
-            seen = seen || same_folder(folder, each.folder);
+        const FileIdentity folder = identity_of_folder(each.folder);
+        bool covered = false;
+        for (const FileIdentity& done : synced) {
+            covered = covered || same_file(done, folder) ||
+                      (each.durability == Durability::JournalOrders &&
+                       done.device == folder.device);
         }
-        if (!seen) {
+        if (!covered) {
             sync_folder(each.folder);
-            synced.push_back(each.folder);
+            synced.push_back(folder);
         }
     }
 }

@@ -13,6 +13,7 @@ namespace {
 // ext4, XFS and btrfs share the request and the meaning of its flag.
 constexpr unsigned long kShutdown = _IOR('X', 125, __u32);
 constexpr __u32 kFlushLogFirst = 1;
+constexpr __u32 kLoseTheLog = 2;
 
 struct Seam {
     int renames_left = 0;
@@ -23,9 +24,9 @@ Seam seam;
 
 }  // namespace
 
-bool cut_power(const std::string& mount) {
+bool cut_power(const std::string& mount, bool journal_reached_the_disk) {
     const int fd = ::open(mount.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    __u32 flags = kFlushLogFirst;
+    __u32 flags = journal_reached_the_disk ? kFlushLogFirst : kLoseTheLog;
     const bool cut = fd >= 0 && ::ioctl(fd, kShutdown, &flags) == 0;
     if (fd >= 0) {
         ::close(fd);
@@ -41,7 +42,7 @@ void cut_power_after_renames(int renames, const std::string& mount) {
 extern "C" int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
     const int result = __real_renameat(from_folder, from, to_folder, to);
     if (seam.renames_left > 0 && --seam.renames_left == 0) {
-        cut_power(seam.mount);
+        cut_power(seam.mount, true);
     }
     return result;
 }

@@ -1,7 +1,8 @@
 // A power cut after a run and in the middle of one, on loop images of the
 // file systems people keep their files on: afterwards every file is byte for
 // byte its old content or its new one, none is empty, and no name but the
-// files' own is left. After a run that ended, every change is on the disk.
+// files' own is left. After a run that ended, every change is on the disk
+// even when the journal's last entries are lost.
 // Needs root (loop devices, mounts); a row whose file system cannot be made
 // here, or has no shutdown ioctl in this kernel, says why it is skipped.
 #include <sys/stat.h>
@@ -214,7 +215,8 @@ CutRun cut_and_remount(const FileSystem& system, int renames) {
     cut_power_after_renames(renames, root.string());
     run_over(root);
     cut.counted = run_statistics;
-    if (renames == 0 && !cut_power(root.string())) {
+    // After a run nothing is flushed for it: what the run synced must do.
+    if (renames == 0 && !cut_power(root.string(), false)) {
         cut.skipped = std::string("no shutdown ioctl for ") + system.name + " in this kernel";
         return cut;
     }
