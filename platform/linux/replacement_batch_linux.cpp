@@ -32,7 +32,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <vector>
 
@@ -41,6 +40,7 @@
 #include "platform/linux/name_check_linux.h"
 #include "platform/linux/signals_linux.h"
 #include "platform/linux/stat_linux.h"
+#include "platform/read_block.h"
 
 namespace {
 
@@ -84,42 +84,25 @@ void make_durable(std::vector<bool>& durable) {
     }
 }
 
-void read_back(int fd, unsigned char* into, std::size_t length) {
-    std::size_t done = 0;
-    while (done < length) {
-        const ssize_t got = ::pread(fd, into + done, length - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got <= 0) {
-            return;
-        }
-        done += static_cast<std::size_t>(got);
-    }
-}
-
 // Where the system refuses the rename (a sticky folder whose file belongs
 // to another user, say) the file is written in place from the temporary.
 bool rewrite_from_temporary(const WaitingReplacement& each) {
     struct stat original;
     struct stat made;
+    unsigned char* content = nullptr;
+    std::uint32_t length = 0;
+    // Nothing has moved the temporary's offset: pwrite leaves it at 0.
     if (::fstat(each.original, &original) != 0 || ::fstat(each.temporary.fd, &made) != 0 ||
-        !matches(original, each.as_opened)) {
+        !matches(original, each.as_opened) ||
+        !read_to_end(each.temporary.fd, static_cast<std::uint64_t>(made.st_size), content, length)) {
         return false;
     }
-    const auto length = static_cast<std::size_t>(made.st_size);
-    auto* content = static_cast<unsigned char*>(std::malloc(length > 0 ? length : 1));
-    if (content == nullptr) {
-        return false;
-    }
-    read_back(each.temporary.fd, content, length);
     OpenedFile file;
     file.handle = each.original;
     file.folder = each.folder;
     file.name = each.name;
     file.as_opened = each.as_opened;
-    const bool done = rewrite_in_place(file, original, content,
-                                       static_cast<std::uint32_t>(length), each.durability);
+    const bool done = rewrite_in_place(file, original, content, length, each.durability);
     std::free(content);
     return done;
 }
