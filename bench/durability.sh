@@ -9,7 +9,7 @@
 #
 # BENCH_RUNS (5) sets the runs per command, BENCH_DISK (/var/tmp) where the
 # images go; BENCH_BEFORE (the commit before the synced batch) is the
-# unsynced build, built from `git archive` into build-bench-before/.
+# unsynced build, built from `git archive` in build-bench-before/.
 # BENCH_NO_README=1 leaves bench/README.md alone (compare.sh's partial runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -28,12 +28,18 @@ before_commit=${BENCH_BEFORE:-ddbf87f0ec69e222babc3ed972d744c286d55e30}
 # Both builds Release, only what is timed.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --target run_batch make_workload
-before_source=$(mktemp -d)
-git archive "$before_commit" | tar -x -C "$before_source"
-cmake -S "$before_source" -B build-bench-before -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench-before --target run_batch
+# The earlier commit's sources are kept beside its build, made anew when
+# BENCH_BEFORE names another commit.
+before=build-bench-before
+if [ "$(cat "$before/commit" 2>/dev/null)" != "$before_commit" ]; then
+  rm -rf "$before" && mkdir -p "$before/source"
+  git archive "$before_commit" | tar -x -C "$before/source"
+  echo "$before_commit" >"$before/commit"
+fi
+cmake -S "$before/source" -B "$before/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$before/build" --target run_batch
 synced=$repo/build-bench/bench/run_batch
-unsynced=$repo/build-bench-before/bench/run_batch
+unsynced=$repo/$before/build/bench/run_batch
 make_workload=$repo/build-bench/bench/workload/make_workload
 
 work=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-durability.XXXXXX")
@@ -46,7 +52,7 @@ cleanup() {
   [ -n "$noise_pid" ] && kill "$noise_pid" 2>/dev/null && wait "$noise_pid" 2>/dev/null
   for m in "${mounts[@]}"; do umount "$m" 2>/dev/null || umount -l "$m" 2>/dev/null || true; done
   for d in "${devices[@]}"; do losetup -d "$d" 2>/dev/null || true; done
-  rm -rf "$work" "$before_source"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 export LC_ALL=C
@@ -167,6 +173,7 @@ done
 } >>"$report"
 goal() {  # goal TEXT VALUE LIMIT
   awk -v w="$1" -v v="$2" -v l="$3" 'BEGIN { if (v == "" || l == "") exit
+    gsub(/\|/, "\\|", w)
     printf "| %s | %.3f | ≤ %.3f | %s |\n", w, v, l, (v <= l ? "met" : "**missed**") }' >>"$report"
 }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN { if (a != "" && b != "") printf "%.6f", a / b }'; }
