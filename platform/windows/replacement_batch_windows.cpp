@@ -13,7 +13,8 @@ SettledReplacements take_settled_replacements(bool) { return {}; }
 
 namespace {
 
-const DescriptorBudget kHandlesAreNotScarce;
+// The walk keeps its first 32 levels open, and every 32nd below.
+const DescriptorBudget kHandlesAreNotScarce{.kept_folder_levels = 64};
 
 }  // namespace
 
