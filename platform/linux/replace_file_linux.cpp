@@ -21,6 +21,13 @@ namespace {
 
 enum class Written : std::uint8_t { Done, Failed, CannotReplace };
 
+// Small files have their writeback started as soon as they are written, so
+// the disk works on them while the walk goes on. A large one is left to the
+// wait at the batch's end: started at once, 200 MB cost four times the
+// system time (0.48 s against 0.12 s, ext4 on a loop device) and the run
+// took longer, with nothing left to overlap with.
+constexpr std::uint32_t kStartedAtOnceUpTo = 8u << 20;
+
 void drop_temporary(int folder, Temporary& temporary) {
     ::close(temporary.fd);
     temporary.fd = -1;
@@ -106,7 +113,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
         written = Written::Failed;
     }
     if (written == Written::Done) {
-        if (durability != Durability::InMemory) {
+        if (durability != Durability::InMemory && length <= kStartedAtOnceUpTo) {
             start_writeback(temporary.fd);
         }
         identity_after = identity_of(made);
