@@ -7,9 +7,10 @@
 #
 #   bash bench/durability.sh
 #
-# BENCH_RUNS (5) sets the runs per command, BENCH_DISK (/var/tmp) where the
-# images go; BENCH_BEFORE (the commit before the synced batch) is the
-# unsynced build, built from `git archive` in build-bench-before/.
+# BENCH_RUNS (5) sets the runs per command, after one untimed run (a first
+# run after a workload was made is often slow); BENCH_DISK (/var/tmp) is
+# where the images go; BENCH_BEFORE (the commit before the synced batch) is
+# the unsynced build, built from `git archive` in build-bench-before/.
 # BENCH_NO_README=1 leaves bench/README.md alone (compare.sh's partial runs).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -108,7 +109,7 @@ time_rows() {
     args+=(-n "$label" "$command")
   done
   echo "== $table"
-  hyperfine --style basic --runs "$runs" \
+  hyperfine --style basic --warmup 1 --runs "$runs" \
     --prepare "rm -rf '$copy' && cp -a '$pristine' '$copy' && sync -f '$copy'${PREPARE_MORE:+ && ${PREPARE_MORE//\{W\}/$copy}}" \
     --export-csv "$results/$table.csv" "${args[@]}"
   tail -n +2 "$results/$table.csv" | while IFS=, read -r label mean stddev median _; do
@@ -195,7 +196,7 @@ goal "S1 synced / grep -rl | xargs sed -i, ext4" \
   "$(ratio "$(median s1-ext4 synced)" "$(median s1-ext4 "grep -rl | xargs sed -i")")" 1.0
 {
   echo
-  echo "Made by \`bash bench/durability.sh\` on $(date -u +%Y-%m-%d), median of $runs runs, each on a fresh copy" \
+  echo "Made by \`bash bench/durability.sh\` on $(date -u +%Y-%m-%d), median of $runs runs after one untimed run, each on a fresh copy" \
     "synced before it is timed; 4 GiB sparse images on loop devices backed by $(findmnt -n -o FSTYPE --target "$work"), Linux $(uname -r)." \
     "\"unsynced (before)\" is run_batch built from commit ${before_commit:0:7}, which synced nothing; the busy rows ran while" \
     "\`dd bs=1M count=8 conv=fdatasync\` wrote to the same file system in a loop."
