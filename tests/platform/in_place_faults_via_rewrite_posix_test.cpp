@@ -1,9 +1,12 @@
 // A file with several names is rewritten in place, so a write that fails
 // part way must not leave it neither old nor new: the old bytes are put back
 // and the file cut to its old length, and it counts as an I/O error.
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <fstream>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +100,41 @@ TEST_F(in_place_faults, a_failed_write_of_a_replacement_leaves_the_file_as_it_wa
         EXPECT_TRUE(same_inode(status_of(folder / "file.txt"), old_status));
         EXPECT_EQ(names_in(folder.path()), (Names{"file.txt"}));
     }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
+std::uint64_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// 24 MB edited within the block it was read into, with room for that block
+// but not for a copy of the old bytes the rewrite would overwrite.
+TEST_F(in_place_faults, old_bytes_that_cannot_be_held_leave_the_file_untouched) {
+    if (kSanitized) {
+        GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";
+    }
+    const std::string before = "sandpiper" + std::string(24u << 20, 'b');
+    TempFolder folder;
+    write_file(folder / "big.txt", before);
+    fs::create_hard_link(folder / "big.txt", folder / "other.txt");
+    const std::uint64_t allowed = address_space_in_use() + (32u << 20);
+    const ChildRun child = run_in_child([&] {
+        const rlimit limit{allowed, allowed};
+        ::setrlimit(RLIMIT_AS, &limit);
+        start_test_run("sandpiper", "x", EditMode::Replace, true);
+        rewrite_named(folder, "big.txt");
+        return true;
+    });
+    expect_child_counts(child, 1, 0, 1);
+    EXPECT_TRUE(read_file(folder / "other.txt") == before);
 }
 
 }  // namespace
