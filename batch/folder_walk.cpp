@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "batch/run.h"
+#include "platform/descriptor_budget.h"
 #include "platform/temporary_name.h"
 
 namespace {
@@ -35,11 +36,12 @@ VisitedThisRun visited;
 
 // Every folder from the chosen one down to the one being listed. Entries are
 // opened relative to their folder, so the walk stays in the folders it
-// entered whatever is renamed above them. Below the first levels only every
-// 32nd folder keeps its descriptor, so a tree thousands of levels deep
-// does not run out of them; a folder given up is opened again by name from
-// the nearest open one above when the walk comes back to it.
-constexpr std::size_t kAlwaysOpenLevels = 32;
+// entered whatever is renamed above them. The first levels keep their
+// descriptors, and below them every 32nd folder while the walk's share of
+// descriptors lasts, so a tree thousands of levels deep, or a small limit
+// on descriptors, costs reopening folders, never a file left out: a folder
+// given up is opened again by name from the nearest open one above when the
+// walk comes back to it.
 constexpr std::size_t kOpenEvery = 32;
 
 struct Level {
@@ -50,10 +52,13 @@ struct Level {
 struct WalkContext {
     std::vector<Level> levels;
     const char* mask;
+    std::size_t most_open = 32;  // levels open at once, the one listed included
+    std::size_t open = 0;
 };
 
-bool keeps_open(std::size_t depth) {
-    return depth < kAlwaysOpenLevels || depth % kOpenEvery == 0;
+// Half the share for the first levels, so that deeper ones are left some.
+bool keeps_open(const WalkContext& walk, std::size_t depth) {
+    return depth < walk.most_open / 2 || (depth % kOpenEvery == 0 && walk.open < walk.most_open);
 }
 
 bool is_open(const OpenFolder& folder) { return folder.handle >= 0; }
@@ -96,6 +101,7 @@ bool reopen_deepest(WalkContext& walk) {
         return false;
     }
     deepest.folder.handle = reached.handle;
+    ++walk.open;
     return true;
 }
 
@@ -173,13 +179,18 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
         return;
     }
     walk.levels.push_back({sub, name_to_open(entry)});
-    if (!keeps_open(depth)) {
+    ++walk.open;
+    if (!keeps_open(walk, depth)) {
         close_folder(walk.levels[depth].folder);
+        --walk.open;
     }
     if (!walk_listed_folder(walk)) {
         ++run_statistics.io_errors;
     }
-    close_folder(walk.levels.back().folder);
+    if (is_open(walk.levels.back().folder)) {
+        close_folder(walk.levels.back().folder);
+        --walk.open;
+    }
     walk.levels.pop_back();
 }
 
@@ -222,14 +233,17 @@ void walk_folder(const char* folder, const char* mask) {
     visited.files.clear();
     WalkContext walk;
     walk.mask = mask;
+    walk.most_open = share_descriptors_for_walk().kept_folder_levels;
     OpenFolder chosen;
     // The chosen folder counts nothing when it does not fit or cannot be
     // listed: the report then reads 0, 0, 0.
     if (fits(std::strlen(folder)) && open_chosen_folder(folder, chosen)) {
         remember(visited.folders, chosen.identity);
         walk.levels.push_back({chosen, std::string()});
+        walk.open = 1;
         walk_listed_folder(walk);
         forget_expected_files();
+        settle_rewritten_files();
         close_folder(walk.levels.front().folder);
     }
     visited.folders.clear();

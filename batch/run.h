@@ -53,6 +53,8 @@ std::uint8_t match_mask(const char* file_name, const char* mask);
 // a folder whose rest is lost because it cannot be opened again after a deep
 // sub-folder gave up its descriptor. A `folder` that cannot be listed counts
 // nothing.
+// Every file's count is in run_statistics, and every changed file durable,
+// when it returns.
 void walk_folder(const char* folder, const char* mask);
 
 // Called from the walk at most every 100 ms while it works, so that the

@@ -476,3 +476,6 @@ if [ -z "$only" ]; then
     !skipping { print }' "$readme" >"$results/readme" && cp "$results/readme" "$readme"
   echo "Wrote $readme"
 fi
+
+# What syncing every changed file costs, on loop images (root only).
+wanted durability && BENCH_RUNS=$runs BENCH_NO_README=${only:+1} bash bench/durability.sh

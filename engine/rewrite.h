@@ -52,9 +52,15 @@ void count_file(FileOutcome outcome);
 
 // Reads the opened file whole, edits every occurrence per run_settings and
 // replaces the file's content when at least one was found, then closes it
-// and counts it. A file that is 4 GiB or more, would grow to 4 GiB, does not
-// fit in memory, has no write permission when it must be written, or was
-// changed by someone else since it was opened, is an I/O error and stays as
-// it is now. Returns the identity the file has afterwards (a rewrite may give
-// it a new one).
+// and counts it, or leaves it to be counted by settle_rewritten_files when
+// its new content waits to be made durable with others'. A file that is
+// 4 GiB or more, would grow to 4 GiB, does not fit in memory, has no write
+// permission when it must be written, or was changed by someone else since
+// it was opened, is an I/O error and stays as it is now. Returns the
+// identity the file has afterwards (a replacement's own, known before it
+// takes the file's name).
 FileIdentity rewrite_file(OpenedFile& file);
+
+// Puts every replacement still waiting in place and counts its file: the
+// counts are whole, and every changed file durable, only after this.
+void settle_rewritten_files();

@@ -190,11 +190,14 @@ EditOutcome edit_within_original(ContentBuffer& content) {
     return EditOutcome::Edited;
 }
 
+// How a file's edit went: counted now, or when its replacement is settled.
+enum class Edited : std::uint8_t { Unchanged, Changed, Failed, Waiting };
+
 // Reads, edits and, when something was found, replaces the file's content.
-FileOutcome edit_file(OpenedFile& file, FileIdentity& identity) {
+Edited edit_file(OpenedFile& file, FileIdentity& identity) {
     ContentBuffer original;
     if (!read_opened_file(file, original.block, original.length)) {
-        return FileOutcome::Failed;
+        return Edited::Failed;
     }
     ContentBuffer edited;
     EditOutcome outcome;
@@ -205,26 +208,48 @@ FileOutcome edit_file(OpenedFile& file, FileIdentity& identity) {
         outcome = build_edited_content(original, edited);
         release(original);
     }
-    FileOutcome counted = FileOutcome::Unchanged;
-    if (outcome == EditOutcome::Edited &&
-        replace_opened_file(file, edited.block, edited.length, identity)) {
-        counted = FileOutcome::Changed;
-    } else if (outcome != EditOutcome::NothingFound) {
+    Edited result = outcome == EditOutcome::NothingFound ? Edited::Unchanged : Edited::Failed;
+    if (outcome == EditOutcome::Edited) {
+        switch (replace_or_wait(file, edited.block, edited.length, identity)) {
+            case Replacement::Done: result = Edited::Changed; break;
+            case Replacement::Waiting: result = Edited::Waiting; break;
+            case Replacement::Failed: break;
+        }
+    }
+    if (result == Edited::Failed) {
         // Out of memory, too long, changed meanwhile, or the write failed: the
         // file is as it is now.
         identity = file.as_opened.identity;
-        counted = FileOutcome::Failed;
     }
     release(edited);
-    return counted;
+    return result;
+}
+
+void count_settled(const SettledReplacements& settled) {
+    for (std::uint32_t each = 0; each < settled.replaced; ++each) {
+        count_file(FileOutcome::Changed);
+    }
+    for (std::uint32_t each = 0; each < settled.failed; ++each) {
+        count_file(FileOutcome::Failed);
+    }
 }
 
 }  // namespace
 
 FileIdentity rewrite_file(OpenedFile& file) {
     FileIdentity identity = file.as_opened.identity;
-    const FileOutcome outcome = edit_file(file, identity);
+    const Edited edited = edit_file(file, identity);
     close_file(file);
-    count_file(outcome);
+    switch (edited) {
+        case Edited::Unchanged: count_file(FileOutcome::Unchanged); break;
+        case Edited::Changed: count_file(FileOutcome::Changed); break;
+        case Edited::Failed: count_file(FileOutcome::Failed); break;
+        case Edited::Waiting: break;
+    }
+    count_settled(take_settled_replacements(false));
     return identity;
+}
+
+void settle_rewritten_files() {
+    count_settled(take_settled_replacements(true));
 }

@@ -3,6 +3,7 @@
 // source per system for each (platform/linux/, platform/windows/):
 //   platform/file_access.h     files opened, read ahead, read whole, replaced
 //   platform/folder_listing.h  folders opened once, their entries listed
+//   platform/descriptor_budget.h  how many descriptors a walk keeps open
 //   platform/fold_character.h  where a character ends and what it folds to
 //   platform/path_exists.h     whether a path names anything
 //   platform/paths.h           the longest path and the separator
@@ -71,13 +72,30 @@ bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_
 
 // Puts `data` in place of the opened file's content, only while its name
 // still leads to the file as it was opened. Either the file then holds
-// exactly `data`, or the name is left with what it has now and false is
-// returned; no temporary file is left behind. A file without any write
-// permission is refused. Interrupting signals wait until the file is whole.
-// Where the system lets nobody replace a file held open, the read handle is
-// closed first.
+// exactly `data`, made durable where the system syncs, or the name is left
+// with what it has now and false is returned; no temporary file is left
+// behind. A file without any write permission is refused. Interrupting
+// signals wait until the file is whole. Where the system lets nobody
+// replace a file held open, the read handle is closed first.
 // `identity_after` receives the identity the content has afterwards.
 bool replace_opened_file(OpenedFile& file, const unsigned char* data,
                          std::uint32_t length, FileIdentity& identity_after);
+
+// As replace_opened_file, except that where making content durable means
+// waiting for the disk, the new content may wait, written but not yet named,
+// in a batch made durable together: Waiting, the batch then holds the
+// opened file, and the file's verdict comes from take_settled_replacements.
+enum class Replacement : std::uint8_t { Done, Failed, Waiting };
+Replacement replace_or_wait(OpenedFile& file, const unsigned char* data, std::uint32_t length,
+                            FileIdentity& identity_after);
+
+// How many waiting replacements were settled since the last call: put in
+// place and durable, or failed with the file left as it is now. A batch
+// settles by itself when it is full; `all` settles every one still waiting.
+struct SettledReplacements {
+    std::uint32_t replaced = 0;
+    std::uint32_t failed = 0;
+};
+SettledReplacements take_settled_replacements(bool all);
 
 void close_file(OpenedFile& file);

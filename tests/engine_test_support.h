@@ -25,14 +25,15 @@ inline void start_test_run(const std::string& search, const std::string& replace
 }
 
 // Opens `name` in `folder` (ending with the separator) and rewrites it as the
-// folder walker would; a file that cannot be opened is counted as the walker
-// counts it.
+// folder walker would, its replacement settled and counted before it
+// returns; a file that cannot be opened is counted as the walker counts it.
 inline FileIdentity rewrite_named(const std::string& folder, const std::string& name) {
     OpenFolder opened;
     OpenedFile file;
     FileIdentity identity;
     if (open_chosen_folder(folder.c_str(), opened) && open_file(opened, name.c_str(), file)) {
         identity = rewrite_file(file);
+        settle_rewritten_files();
     } else {
         count_file(FileOutcome::Failed);
     }

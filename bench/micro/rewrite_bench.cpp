@@ -49,6 +49,7 @@ void rewrite_one(benchmark::State& state, std::size_t every) {
         OpenedFile opened;
         if (!open_file(folder, file.name.c_str(), opened)) std::abort();
         benchmark::DoNotOptimize(rewrite_file(opened));
+        settle_rewritten_files();
     }
     close_folder(folder);
     if (run_statistics.io_errors != 0) state.SkipWithError("rewrite_file counted an I/O error");

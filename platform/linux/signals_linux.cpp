@@ -1,35 +1,41 @@
 #include "platform/linux/signals_linux.h"
 
 #include <pthread.h>
+#include <unistd.h>
 
 namespace {
 
 constexpr int kInterrupts[] = {SIGINT, SIGTERM, SIGHUP};
 
+pid_t size_limit_ignored_in = 0;
+
 }  // namespace
 
 void let_size_limit_fail_writes() {
-    ::signal(SIGXFSZ, SIG_IGN);
+    const pid_t self = ::getpid();
+    if (size_limit_ignored_in != self) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        size_limit_ignored_in = self;
+    }
 }
 
-sigset_t hold_interrupts() {
-    sigset_t held;
-    sigset_t previous;
-    ::sigemptyset(&held);
+HeldInterrupts hold_interrupts() {
+    HeldInterrupts held;
+    sigset_t interrupts;
+    ::sigemptyset(&interrupts);
     for (const int signal : kInterrupts) {
-        ::sigaddset(&held, signal);
+        ::sigaddset(&interrupts, signal);
     }
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
-    return previous;
+    held.held = ::pthread_sigmask(SIG_BLOCK, &interrupts, &held.previous) == 0;
+    return held;
 }
 
-void release_interrupts(const sigset_t& previous) {
-    sigset_t pending;
-    ::sigpending(&pending);
-    for (const int signal : kInterrupts) {
-        if (::sigismember(&pending, signal) == 1 && ::sigismember(&previous, signal) == 0) {
-            ::signal(signal, SIG_DFL);
-        }
+// Unblocking delivers a signal that came meanwhile to the disposition in
+// force, as if it had come now. Should the mask not be given back, the
+// process-wide call is tried, so that the process never stays deaf to
+// Ctrl+C.
+void release_interrupts(const HeldInterrupts& held) {
+    if (held.held && ::pthread_sigmask(SIG_SETMASK, &held.previous, nullptr) != 0) {
+        ::sigprocmask(SIG_SETMASK, &held.previous, nullptr);
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }

@@ -23,7 +23,7 @@ bool link_descriptor(int fd, int folder, const char* name, bool by_descriptor) {
 }  // namespace
 
 bool create_temporary(int folder, Temporary& temporary) {
-    temporary.fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    temporary.fd = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (temporary.fd >= 0) {
         return true;
     }
@@ -33,7 +33,7 @@ bool create_temporary(int folder, Temporary& temporary) {
     for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
         temporary.name = new_temporary_name();
         temporary.fd = ::openat(folder, temporary.name.c_str(),
-                                O_CREAT | O_EXCL | O_WRONLY | O_NOFOLLOW | O_CLOEXEC, 0600);
+                                O_CREAT | O_EXCL | O_RDWR | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (temporary.fd >= 0 || errno != EEXIST) {
             return temporary.fd >= 0;
         }

@@ -9,7 +9,9 @@ struct Temporary {
 };
 
 // Unnamed where the file system allows (nobody can open it, and a killed run
-// leaves nothing behind); otherwise named and open to its owner only.
+// leaves nothing behind); otherwise named and open to its owner only. Open
+// for reading too, so that a replacement whose rename is refused can be
+// written in place from it.
 bool create_temporary(int folder, Temporary& temporary);
 
 // Gives an unnamed temporary a fresh temporary name in `folder`; true at

@@ -16,6 +16,8 @@ FileIdentity rewrite_file(OpenedFile& file) {
     return identity;
 }
 
+void settle_rewritten_files() {}
+
 void start_recording() {
     handed_over.clear();
     run_statistics = RunStatistics{};

@@ -97,9 +97,11 @@ TEST_F(hostile, a_file_changed_between_read_and_replace_is_left_as_it_is_now) {
 }
 
 // Ctrl+C, a closed terminal or a kill in the middle of a write: the file is
-// whole afterwards and the process still ends by that signal. A forced kill
-// leaves a file with one name as it was, with no temporary name beside it;
-// a file written in place (several names) may then be half written.
+// whole afterwards and the process still ends by that signal. A file with
+// one name is then as it was: its new content was in an unnamed temporary,
+// gone with the process, and no temporary name is left beside it. A file
+// written in place (several names) is finished first, unless the kill is
+// forced: then it may be half written.
 TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name) {
     const struct {
         int signal;
@@ -128,13 +130,36 @@ TEST_F(hostile, a_signal_mid_write_leaves_the_file_old_or_new_and_no_stray_name)
         });
         EXPECT_FALSE(child.ran);
         EXPECT_EQ(child.signal, each.signal);
-        if (each.signal != SIGKILL) {
-            EXPECT_EQ(read_file(folder / "big.txt"), after);
-        } else if (!each.hard_linked) {
-            EXPECT_EQ(read_file(folder / "big.txt"), before);
+        if (!each.hard_linked) {
+            EXPECT_TRUE(read_file(folder / "big.txt") == before) << "not the old content";
+        } else if (each.signal != SIGKILL) {
+            EXPECT_TRUE(read_file(folder / "big.txt") == after) << "not the new content";
         }
         EXPECT_EQ(names_in(folder.path()), names);
     }
+}
+
+volatile sig_atomic_t handled_signal = 0;
+
+void record_signal(int signal) { handled_signal = signal; }
+
+// A program that handles the signal itself gets it once the file is whole,
+// by its own handler: holding a signal never changes what it does.
+TEST_F(hostile, a_held_signal_goes_to_the_handler_in_force_once_the_file_is_whole) {
+    TempFolder folder;
+    write_file(folder / "big.txt", std::string(1 << 20, 'a'));
+    fs::create_hard_link(folder / "big.txt", folder / "other.txt");
+    const ChildRun child = run_in_child([&] {
+        struct sigaction action {};
+        action.sa_handler = record_signal;
+        ::sigaction(SIGTERM, &action, nullptr);
+        start_test_run("a", "b", EditMode::Replace, true);
+        signal_during_write(4096, SIGTERM);
+        rewrite_named(folder, "big.txt");
+        return handled_signal == SIGTERM;
+    });
+    expect_child_counts(child, 1, 1, 0);
+    EXPECT_TRUE(read_file(folder / "other.txt") == std::string(1 << 20, 'b'));
 }
 
 TEST_F(hostile, a_close_that_reports_a_failed_write_leaves_the_original) {

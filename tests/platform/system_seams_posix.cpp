@@ -26,6 +26,8 @@ struct Seams {
     std::size_t signal_after = 0;
     int signal = 0;  // 0: no signal armed
     bool fail_close = false;
+    int half_way_error = 0;  // 0: no failing write armed
+    bool fail_next_write = false;
 };
 
 Seams seams;
@@ -65,6 +67,8 @@ void signal_during_write(std::size_t bytes, int signal) {
 
 void fail_next_write_only_close() { seams.fail_close = true; }
 
+void fail_write_half_way(int error) { seams.half_way_error = error; }
+
 void disarm_seams() { seams = Seams{}; }
 
 extern "C" bool __wrap_name_is_as_opened(int folder, const char* name, const FileStamp* stamp) {
@@ -75,7 +79,22 @@ extern "C" bool __wrap_name_is_as_opened(int folder, const char* name, const Fil
     return __real_name_is_as_opened(folder, name, stamp);
 }
 
+// Half of the write goes through, the call after it fails.
+ssize_t write_half(int fd, const void* data, std::size_t length, off_t offset) {
+    if (seams.fail_next_write) {
+        seams.fail_next_write = false;
+        errno = seams.half_way_error;
+        seams.half_way_error = 0;
+        return -1;
+    }
+    seams.fail_next_write = true;
+    return __real_pwrite(fd, data, length / 2, offset);
+}
+
 extern "C" ssize_t __wrap_pwrite(int fd, const void* data, std::size_t length, off_t offset) {
+    if (seams.half_way_error != 0 && (seams.fail_next_write || length > 1)) {
+        return write_half(fd, data, length, offset);
+    }
     if (seams.signal == 0 || length <= seams.signal_after) {
         return __real_pwrite(fd, data, length, offset);
     }
@@ -87,7 +106,7 @@ extern "C" ssize_t __wrap_pwrite(int fd, const void* data, std::size_t length, o
 }
 
 extern "C" int __wrap_close(int fd) {
-    if (!seams.fail_close || (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_WRONLY) {
+    if (!seams.fail_close || (::fcntl(fd, F_GETFL) & O_ACCMODE) == O_RDONLY) {
         return __real_close(fd);
     }
     seams.fail_close = false;

@@ -1,8 +1,9 @@
 #pragma once
 // Moments a hostile world picks, made exact: the test binaries that link
 // system_seams_posix.cpp wrap, at link time, the last look before a rename,
-// pwrite and close, so a test can change a file, send a signal or fail a
-// close at that very point. Each seam acts once, then passes calls through.
+// pwrite and close, so a test can change a file, send a signal, fail a
+// write half way or fail a close at that very point. Each seam acts once,
+// then passes calls through.
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
@@ -19,8 +20,12 @@ void race_at_look(int call, Race race, const std::filesystem::path& path,
 // process and lets the write go on.
 void signal_during_write(std::size_t bytes, int signal);
 
-// The next close of a write-only descriptor fails as a network file system
+// The next close of a descriptor open for writing fails as a network file system
 // reports a write that failed late.
 void fail_next_write_only_close();
+
+// The next write goes half way, and the call that would write the rest
+// fails with `error` (EIO, ENOSPC).
+void fail_write_half_way(int error);
 
 void disarm_seams();

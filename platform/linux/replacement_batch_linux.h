@@ -1,0 +1,33 @@
+#pragma once
+// Replacements written to unnamed temporaries wait here, so that one wait
+// for the disk makes many of them durable before any takes its file's name.
+#include <string>
+
+#include "platform/file_access.h"
+#include "platform/linux/durability_linux.h"
+#include "platform/linux/temporary_file_linux.h"
+
+struct WaitingReplacement {
+    int original = -1;      // the file, still open for reading as it was opened
+    int folder = -1;        // the folder that holds it, the batch's own descriptor
+    Temporary temporary;    // the new content, written; unnamed unless the system refused
+    std::string name;       // the file's name in `folder`
+    FileStamp as_opened;
+    Durability durability = Durability::EachFile;
+};
+
+// Takes the replacement over, descriptors and all, and settles the batch
+// when it is then full or its descriptors come near the limit, or at once
+// for a temporary that has a name (which a killed run must not leave).
+void wait_in_batch(WaitingReplacement replacement);
+
+// Makes every waiting replacement durable, then gives each its file's name
+// in the order they came, and records a verdict for each.
+void settle_batch();
+
+// The verdicts recorded since the last call, oldest first.
+SettledReplacements take_settled();
+
+// The verdict settle_batch recorded last, taken away from those still to
+// be handed out by take_settled.
+bool take_last_verdict();
