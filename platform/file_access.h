@@ -62,6 +62,17 @@ void forget_expected_files();
 // to compare a run with and without it.
 void set_read_ahead_depth(std::size_t files);
 
+// Where the system has a submission ring, the read-ahead keeps the next
+// files' opens and reads in flight on it from the run's one thread, where
+// that pays: while the tree is not found in the page cache, and always on a
+// file system behind network or user-space latency. Otherwise, and wherever
+// the ring is refused, files are opened ahead one at a time. ForcedOn uses
+// the ring wherever files are read ahead at all, in the page cache and on
+// file systems in memory too; ForcedOff never: both to compare and to test
+// the two ways.
+enum class RingUse : std::uint8_t { Automatic, ForcedOn, ForcedOff };
+void set_ring_use(RingUse use);
+
 // Reads the opened file to its end, whatever size it had when it was listed
 // or opened. Fails, holding nothing, at 4 GiB or when memory runs out.
 bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length);

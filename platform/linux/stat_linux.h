@@ -1,6 +1,7 @@
 #pragma once
 // What the Linux sources take from a struct stat.
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include "platform/file_access.h"
 
@@ -16,6 +17,17 @@ inline std::int64_t nanoseconds_of(const struct timespec& time) {
 inline FileStamp stamp_of(const struct stat& info) {
     return {identity_of(info), static_cast<std::uint64_t>(info.st_size),
             nanoseconds_of(info.st_mtim), nanoseconds_of(info.st_ctim)};
+}
+
+// The same from a look on the ring (statx), whose device is in two halves.
+inline std::int64_t nanoseconds_of(const struct statx_timestamp& time) {
+    return static_cast<std::int64_t>(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+inline FileStamp stamp_of(const struct statx& info) {
+    const dev_t device = makedev(info.stx_dev_major, info.stx_dev_minor);
+    return {{static_cast<std::uint64_t>(device), info.stx_ino, true}, info.stx_size,
+            nanoseconds_of(info.stx_mtime), nanoseconds_of(info.stx_ctime)};
 }
 
 inline bool matches(const struct stat& info, const FileStamp& stamp) {
