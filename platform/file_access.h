@@ -58,8 +58,13 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
 void expect_files(const OpenFolder& folder, std::vector<std::string> names);
 void forget_expected_files();
 
-// How many files may be opened ahead: 32 unless set; 0 turns read-ahead off,
-// to compare a run with and without it.
+// After those named so far, the walk opens these files of `folder` (a folder
+// it opened too, held open until they have been handed over), in that order:
+// the read-ahead goes on into them without a pause.
+void expect_more_files(const OpenFolder& folder, std::vector<std::string> names);
+
+// How many files may be opened ahead: 32 unless set (64 on the ring below);
+// 0 turns read-ahead off, to compare a run with and without it.
 void set_read_ahead_depth(std::size_t files);
 
 // Where the system has a submission ring, the read-ahead keeps the next

@@ -7,6 +7,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/linux/link_rule_linux.h"
+#include "platform/linux/ring_read_ahead_linux.h"
 #include "platform/linux/stat_linux.h"
 
 namespace {
@@ -117,5 +118,6 @@ bool list_folder(const OpenFolder& folder, std::vector<ListingRecord>& entries) 
         entries.push_back({entry->d_name, kind_of_entry(folder_fd, *entry)});
     }
     ::closedir(listing);
+    look_ahead_at_folders(folder, entries);
     return true;
 }

@@ -52,7 +52,8 @@ struct KnownFileSystem {
     FileSystemKind kind = FileSystemKind::Local;
 };
 
-std::size_t read_ahead_depth = kDefaultDepth;
+std::size_t chosen_depth = 0;
+bool depth_chosen = false;  // set_read_ahead_depth was called
 RingUse ring_use = RingUse::Automatic;
 CacheGuess cache;
 KnownFileSystem last_file_system;
@@ -128,21 +129,28 @@ bool warmth_stops_read_ahead() {
 // descriptor above the highest seen, so together they stay below the ceiling.
 bool descriptors_left_for_ring() {
     const std::uint64_t held = expected.ahead.size() + ring_closes_in_flight();
-    const std::int64_t highest =
-        std::max<std::int64_t>(expected.highest_descriptor, static_cast<std::int64_t>(expected.folder.handle));
+    const std::int64_t highest = std::max<std::int64_t>(
+        expected.highest_descriptor, static_cast<std::int64_t>(expected.folders.back().handle));
     return static_cast<std::uint64_t>(highest) + held + 1 < expected.descriptor_ceiling;
+}
+
+std::size_t read_ahead_depth() {
+    if (depth_chosen) {
+        return chosen_depth;
+    }
+    return expected.on_ring ? kDefaultRingDepth : kDefaultDepth;
 }
 
 bool has_room_ahead() {
     return !warmth_stops_read_ahead() && !expected.stalled &&
-           expected.ahead.size() < read_ahead_depth &&
+           expected.ahead.size() < read_ahead_depth() &&
            expected.bytes_in_flight < kMostBytesInFlight &&
            expected.next + expected.ahead.size() < expected.names.size() &&
            (!expected.on_ring || descriptors_left_for_ring());
 }
 
-bool opened_ahead(const std::string& name, OpenedFile& file) {
-    if (!open_file_now(expected.folder, name.c_str(), file)) {
+bool opened_ahead(const AheadFile& one, OpenedFile& file) {
+    if (!open_file_now(folder_of(one), one.name.c_str(), file)) {
         return false;
     }
     if (static_cast<std::uint64_t>(file.handle) >= expected.descriptor_ceiling) {
@@ -156,7 +164,7 @@ bool opened_ahead(const std::string& name, OpenedFile& file) {
 // stops the read-ahead until its turn, when it is opened with nothing else
 // held.
 void open_one_ahead_and_hint(AheadFile& one) {
-    if (!opened_ahead(one.name, one.file)) {
+    if (!opened_ahead(one, one.file)) {
         expected.stalled = true;
         return;
     }
@@ -174,7 +182,9 @@ void open_more_ahead() {
     while (has_room_ahead()) {
         AheadFile one;
         one.sequence = expected.next_sequence++;
-        one.name = expected.names[expected.next + expected.ahead.size()];
+        const ExpectedName& named = expected.names[expected.next + expected.ahead.size()];
+        one.folder = named.folder;
+        one.name = named.name;
         if (!expected.on_ring) {
             open_one_ahead_and_hint(one);
             if (one.stage != AheadStage::Ready) {
@@ -187,7 +197,7 @@ void open_more_ahead() {
         }
     }
     if (expected.on_ring) {
-        ring_take_completions();
+        ring_submit();
     }
 }
 
@@ -221,9 +231,11 @@ void drop_expected_files() {
     }
     expected.ahead.clear();
     expected.names.clear();
+    expected.folders.clear();
     expected.next = 0;
     expected.bytes_in_flight = 0;
     expected.stalled = false;
+    expected.reading_ahead = false;
     expected.on_ring = false;
     expected.behind_latency = false;
     expected.highest_descriptor = -1;
@@ -254,9 +266,12 @@ void release_ahead(AheadFile& file) {
 }
 
 bool is_expected_next(const OpenFolder& folder, const char* name) {
-    return expected.next < expected.names.size() && folder.handle == expected.folder.handle &&
-           same_file(folder.identity, expected.folder.identity) &&
-           expected.names[expected.next] == name;
+    if (expected.next >= expected.names.size()) {
+        return false;
+    }
+    const ExpectedName& next = expected.names[expected.next];
+    const OpenFolder& in = expected.folders[next.folder];
+    return folder.handle == in.handle && same_file(folder.identity, in.identity) && next.name == name;
 }
 
 bool open_at_its_turn(const OpenFolder& folder, const char* name, OpenedFile& file) {
@@ -285,7 +300,7 @@ bool open_at_its_turn(const OpenFolder& folder, const char* name, OpenedFile& fi
 
 void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
     drop_expected_files();
-    if (read_ahead_depth == 0) {
+    if (depth_chosen && chosen_depth == 0) {
         return;
     }
     const FileSystemKind kind = kind_of(folder);
@@ -295,10 +310,25 @@ void expect_files(const OpenFolder& folder, std::vector<std::string> names) {
     if (walk_descriptor_ceiling == 0) {
         walk_descriptor_ceiling = descriptor_ceiling();
     }
-    expected.folder = folder;
-    expected.names = std::move(names);
     expected.descriptor_ceiling = walk_descriptor_ceiling;
+    expected.reading_ahead = true;
     choose_way(kind);
+    expect_more_files(folder, std::move(names));
+}
+
+void expect_more_files(const OpenFolder& folder, std::vector<std::string> names) {
+    if (!expected.reading_ahead) {
+        return;
+    }
+    expected.folders.push_back(folder);
+    for (std::string& name : names) {
+        expected.names.push_back({expected.folders.size() - 1, std::move(name)});
+    }
+    // On the ring the opens start at once, to be in flight while the walk
+    // lists the next folder.
+    if (expected.on_ring) {
+        open_more_ahead();
+    }
 }
 
 // Each walk starts by asking the cache, the file systems and the limit
@@ -314,7 +344,8 @@ void forget_expected_files() {
 
 void set_read_ahead_depth(std::size_t files) {
     forget_expected_files();
-    read_ahead_depth = files;
+    chosen_depth = files;
+    depth_chosen = true;
 }
 
 void set_ring_use(RingUse use) {

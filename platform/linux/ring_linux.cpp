@@ -35,13 +35,27 @@ void take_offers() {
     }
 }
 
+// The one thread that submits is the one that takes the completions: the
+// kernel then finishes requests when that thread waits (6.1 and later)
+// instead of interrupting it for each, which on a cold tree of small files
+// is tens of thousands of interruptions. Older kernels refuse those flags.
+bool start_ring() {
+    io_uring_params asked{};
+    asked.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+    if (io_uring_queue_init_params(kRingEntries, &ring.ring, &asked) == 0) {
+        return true;
+    }
+    io_uring_params plain{};
+    return io_uring_queue_init_params(kRingEntries, &ring.ring, &plain) == 0;
+}
+
 }  // namespace
 
 bool ring_start() {
     if (ring.running) {
         return true;
     }
-    if (io_uring_queue_init(kRingEntries, &ring.ring, 0) < 0) {
+    if (!start_ring()) {
         return false;
     }
     take_offers();
@@ -59,7 +73,7 @@ void ring_stop() {
         return;
     }
     while (ring.in_flight > 0) {
-        ring_submit(true);
+        ring_wait();
         while (io_uring_cqe* completion = ring_completion()) {
             ring_done(completion);
         }
@@ -90,12 +104,21 @@ io_uring_sqe* ring_request() {
     return request;
 }
 
-void ring_submit(bool wait) {
-    int submitted;
-    do {
-        submitted = wait && ring.in_flight > 0 ? io_uring_submit_and_wait(&ring.ring, 1)
-                                                : io_uring_submit(&ring.ring);
-    } while (submitted == -EINTR);
+void ring_submit() {
+    if (io_uring_sq_ready(&ring.ring) == 0) {
+        return;
+    }
+    while (io_uring_submit(&ring.ring) == -EINTR) {
+    }
+}
+
+// Deferred completions are posted by this call too.
+void ring_wait() {
+    if (ring.in_flight == 0) {
+        return;
+    }
+    while (io_uring_submit_and_wait(&ring.ring, 1) == -EINTR) {
+    }
 }
 
 io_uring_cqe* ring_completion() {

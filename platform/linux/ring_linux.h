@@ -27,9 +27,11 @@ void ring_refuses(int op);
 // A request to fill in, submitting those queued first when the ring is full.
 io_uring_sqe* ring_request();
 
-// Submits what is queued. Waits for at least one completion first when
-// `wait` is set.
-void ring_submit(bool wait);
+// Submits what is queued, if anything is.
+void ring_submit();
+
+// Submits what is queued and waits until at least one completion has come.
+void ring_wait();
 
 // The next completion, if one has come; ring_done marks it taken.
 io_uring_cqe* ring_completion();

@@ -21,15 +21,18 @@
 
 namespace {
 
-enum class Request : std::uint64_t { Open = 0, Look = 1, Read = 2, Close = 3 };
+enum class Request : std::uint64_t { Open = 0, Look = 1, Read = 2, Close = 3, LookAtFolder = 4 };
 
 // A completion names its request and its file (by sequence) or, for a close,
 // its descriptor.
 std::uint64_t tag(std::uint64_t number, Request request) {
-    return number << 2 | static_cast<std::uint64_t>(request);
+    return number << 3 | static_cast<std::uint64_t>(request);
 }
-Request request_of(std::uint64_t tagged) { return static_cast<Request>(tagged & 3); }
-std::uint64_t number_of(std::uint64_t tagged) { return tagged >> 2; }
+Request request_of(std::uint64_t tagged) { return static_cast<Request>(tagged & 7); }
+std::uint64_t number_of(std::uint64_t tagged) { return tagged >> 3; }
+
+// Where the looks at sub-folders write what they find, which nobody reads.
+struct statx folder_look;
 
 struct Lessons {
     // A read on the ring of a descriptor opened without blocking was refused
@@ -70,9 +73,13 @@ void queue_open(AheadFile& file) {
         return;
     }
     const int flags = kReadingFlags | (file.without_no_atime ? 0 : O_NOATIME);
-    io_uring_prep_openat(request, static_cast<int>(expected.folder.handle), file.name.c_str(),
+    io_uring_prep_openat(request, static_cast<int>(folder_of(file).handle), file.name.c_str(),
                          flags, 0);
     io_uring_sqe_set_data64(request, tag(file.sequence, Request::Open));
+    // Straight to the kernel's workers: on a cold tree or behind latency an
+    // open first tried without blocking almost always has to go there anyway,
+    // and going there at once lets them start as many as are in flight.
+    io_uring_sqe_set_flags(request, IOSQE_ASYNC);
     file.stage = AheadStage::Opening;
 }
 
@@ -178,9 +185,9 @@ void opened(AheadFile& file, int result) {
         return;
     }
     file.file.handle = result;
-    file.file.folder = expected.folder.handle;
+    file.file.folder = folder_of(file).handle;
     file.file.name = file.name;
-    file.file.path = expected.folder.path + file.name;
+    file.file.path = folder_of(file).path + file.name;
     if (expected.behind_latency && ring_offers(IORING_OP_STATX)) {
         queue_look(file);
         if (file.stage == AheadStage::Looking) {
@@ -231,6 +238,9 @@ void take(const io_uring_cqe& completion) {
         closed(static_cast<int>(number_of(tagged)), completion.res);
         return;
     }
+    if (request == Request::LookAtFolder) {
+        return;
+    }
     AheadFile* file = ahead_file_with(number_of(tagged));
     if (file == nullptr) {
         // Never happens while files are drained before they are dropped;
@@ -244,7 +254,8 @@ void take(const io_uring_cqe& completion) {
         case Request::Open: opened(*file, completion.res); break;
         case Request::Look: looked(*file, completion.res); break;
         case Request::Read: was_read(*file, completion.res); break;
-        case Request::Close: break;
+        case Request::Close:
+        case Request::LookAtFolder: break;
     }
 }
 
@@ -278,12 +289,6 @@ void free_kept() {
 
 void ring_open_ahead(AheadFile& file) { queue_open(file); }
 
-void ring_take_completions() {
-    ring_submit(false);
-    take_all_come();
-    ring_submit(false);
-}
-
 void ring_settle(AheadFile& file) {
     take_all_come();
     while (!is_settled(file)) {
@@ -291,17 +296,38 @@ void ring_settle(AheadFile& file) {
             fail(file);  // nothing left that could settle it: opened at its turn
             break;
         }
-        ring_submit(true);
+        ring_wait();
         take_all_come();
     }
-    ring_submit(false);
+    ring_submit();
 }
 
+// Closes and looks at folders may still be in flight: they hold nothing of
+// the files'.
 void ring_drain() {
-    while (ring_in_flight() > 0) {
-        ring_submit(true);
-        take_all_come();
+    for (AheadFile& file : expected.ahead) {
+        ring_settle(file);
     }
+}
+
+void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRecord>& entries) {
+    if (!expected.on_ring) {
+        return;
+    }
+    for (const ListingRecord& entry : entries) {
+        if (entry.kind != EntryKind::Folder || entry.name[0] == '.') {
+            continue;
+        }
+        io_uring_sqe* request = ring_request();
+        if (request == nullptr) {
+            break;
+        }
+        io_uring_prep_statx(request, static_cast<int>(folder.handle), entry.name.c_str(),
+                            AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &folder_look);
+        io_uring_sqe_set_data64(request, tag(0, Request::LookAtFolder));
+        io_uring_sqe_set_flags(request, IOSQE_ASYNC);
+    }
+    ring_submit();  // now, while the names are there to be read
 }
 
 bool ring_close_later(int fd) {

@@ -6,18 +6,21 @@
 
 #include "platform/linux/read_ahead_state_linux.h"
 
-// Queues the opening of `file` (its name in expected.folder). Its later
+// Queues the opening of `file` (its name in its folder). Its later
 // requests follow as each completes.
 void ring_open_ahead(AheadFile& file);
 
-// Submits what is queued and takes the completions that have come.
-void ring_take_completions();
-
-// Waits until `file` is Ready or Failed.
+// Waits until `file` is Ready or Failed, taking every completion that comes
+// meanwhile; submits what follows from them.
 void ring_settle(AheadFile& file);
 
 // Waits until nothing of expected.ahead is in flight.
 void ring_drain();
+
+// On the ring, the sub-folders just listed in `folder` are looked at, so
+// that a cold disk or a share reads them all at once rather than one at a
+// time as the walk enters each.
+void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRecord>& entries);
 
 // Queues the closing of `fd` where closing can wait (behind latency, where
 // a close is a round trip); false when it is to be closed now.

@@ -5,6 +5,8 @@
 
 void expect_files(const OpenFolder&, std::vector<std::string>) {}
 
+void expect_more_files(const OpenFolder&, std::vector<std::string>) {}
+
 void forget_expected_files() {}
 
 void set_read_ahead_depth(std::size_t) {}

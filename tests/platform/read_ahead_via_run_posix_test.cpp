@@ -105,7 +105,7 @@ extern "C" {
 int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_io_uring_submit(io_uring* ring);
 int __real_io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr);
-int __real_io_uring_queue_init(unsigned entries, io_uring* ring, unsigned flags);
+int __real_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params);
 
 int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
     ++hints;
@@ -127,8 +127,8 @@ int __wrap_io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr) {
     return submitted;
 }
 
-int __wrap_io_uring_queue_init(unsigned entries, io_uring* ring, unsigned flags) {
-    return refused_ring != 0 ? -refused_ring : __real_io_uring_queue_init(entries, ring, flags);
+int __wrap_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params) {
+    return refused_ring != 0 ? -refused_ring : __real_io_uring_queue_init_params(entries, ring, params);
 }
 }
 
