@@ -35,11 +35,17 @@ namespace {
 // is found that is not.
 constexpr std::uint32_t kProbeEvery = 16;
 constexpr std::uint32_t kCachedProbesForWarm = 4;
+// A warm tree now and then has a file whose start reads as not cached (a
+// page marked to start the kernel's own read-ahead), a cold one has them
+// in a row.
+constexpr std::uint32_t kUncachedProbesForCold = 2;
 
 struct CacheGuess {
     bool warm = false;
+    bool cold = false;
     std::uint32_t files_to_next_probe = 0;
     std::uint32_t cached_in_a_row = 0;
+    std::uint32_t uncached_in_a_row = 0;
 };
 
 enum class FileSystemKind : std::uint8_t { InMemory, Local, BehindLatency };
@@ -77,10 +83,14 @@ void probe_cache(int fd) {
     const ssize_t got = ::preadv2(fd, &into, 1, 0, RWF_NOWAIT);
     if (got == 1) {
         ++cache.cached_in_a_row;
+        cache.uncached_in_a_row = 0;
         cache.warm = cache.warm || cache.cached_in_a_row >= kCachedProbesForWarm;
+        cache.cold = false;
     } else if (got < 0 && errno == EAGAIN) {
         cache.cached_in_a_row = 0;
+        ++cache.uncached_in_a_row;
         cache.warm = false;
+        cache.cold = cache.cold || cache.uncached_in_a_row >= kUncachedProbesForCold;
     }
 }
 
@@ -241,13 +251,16 @@ void drop_expected_files() {
     expected.highest_descriptor = -1;
 }
 
-// The ring where it pays and where the system grants it; otherwise one file
-// at a time, which a file system in memory does not need at all.
+// The ring where it pays and where the system grants it: behind latency,
+// and on a local disk once files were found not to be in the cache (until
+// then a walk reads ahead the plain way, so that a warm tree never starts a
+// ring or the kernel's workers). Otherwise one file at a time, which a file
+// system in memory does not need at all.
 void choose_way(FileSystemKind kind) {
     expected.behind_latency = kind == FileSystemKind::BehindLatency;
     const bool wanted = ring_use == RingUse::ForcedOn ||
                         (ring_use == RingUse::Automatic && kind != FileSystemKind::InMemory &&
-                         (expected.behind_latency || !cache.warm));
+                         (expected.behind_latency || (cache.cold && !cache.warm)));
     expected.on_ring = wanted && ring_start();
 }
 
