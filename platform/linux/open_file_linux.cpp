@@ -72,10 +72,10 @@ bool open_file_now(const OpenFolder& folder, const char* name, OpenedFile& file)
     } else if (errno == ELOOP) {
         fd = open_linked_file(folder_fd, name, file);
     }
-    struct stat info;
+    struct statx info;
     // Anything but a regular file (a FIFO or device put in the file's place)
     // is never read.
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || !look_at(fd, kStampMask, info) || !S_ISREG(info.stx_mode)) {
         if (fd >= 0) {
             ::close(fd);
         }

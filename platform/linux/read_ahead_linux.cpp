@@ -215,8 +215,9 @@ void open_more_ahead() {
 // was opened ahead: then it is opened again, so the run takes the file as it
 // is at its turn, as it would without read-ahead.
 bool still_as_opened_ahead(const OpenedFile& file) {
-    struct stat info;
-    return ::fstatat(static_cast<int>(file.folder), file.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+    struct statx info;
+    return ::statx(static_cast<int>(file.folder), file.name.c_str(), AT_SYMLINK_NOFOLLOW,
+                   kStampMask, &info) == 0 &&
            matches(info, file.as_opened);
 }
 

@@ -89,7 +89,7 @@ void queue_look(AheadFile& file) {
         return;
     }
     io_uring_prep_statx(request, static_cast<int>(file.file.handle), "",
-                        AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &file.look);
+                        AT_EMPTY_PATH | AT_SYMLINK_NOFOLLOW, kStampMask, &file.look);
     io_uring_sqe_set_data64(request, tag(file.sequence, Request::Look));
     file.stage = AheadStage::Looking;
 }
@@ -323,7 +323,7 @@ void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRe
             break;
         }
         io_uring_prep_statx(request, static_cast<int>(folder.handle), entry.name.c_str(),
-                            AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS, &folder_look);
+                            AT_SYMLINK_NOFOLLOW, STATX_TYPE, &folder_look);
         io_uring_sqe_set_data64(request, tag(0, Request::LookAtFolder));
         io_uring_sqe_set_flags(request, IOSQE_ASYNC);
     }
