@@ -314,9 +314,16 @@ void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRe
     if (!expected.on_ring) {
         return;
     }
+    // The first ones only: the walk reaches later ones long after, and the
+    // ring's completions have room for the files' requests beside them.
+    constexpr std::size_t kMostFolderLooks = 32;
+    std::size_t looks = 0;
     for (const ListingRecord& entry : entries) {
         if (entry.kind != EntryKind::Folder || entry.name[0] == '.') {
             continue;
+        }
+        if (++looks > kMostFolderLooks) {
+            break;
         }
         io_uring_sqe* request = ring_request();
         if (request == nullptr) {
