@@ -45,9 +45,10 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
 
 // The walk names the files of `folder` it opens next, in that order, before
 // it opens anything else. Where the system has read-ahead, the first of them
-// are opened ahead of their turn and the system is asked to read them, so
-// that a cold disk works on several at once (at most the read-ahead depth of
-// files and 8 MB of content in flight). open_file hands each over at its turn
+// are opened ahead of their turn and read (on the ring below) or the system
+// asked to read them, so that a cold disk or a share works on several at
+// once (at most the read-ahead depth of files and 8 MB of content in
+// flight). open_file hands each over at its turn
 // as it was opened, unless its name no longer leads to it as opened then
 // (saved anew or written to meanwhile): such a file is opened again, so it is
 // taken as it is at its turn, as without read-ahead. A file that could not be

@@ -371,9 +371,10 @@ void forget_content_read_ahead(int fd) {
     }
 }
 
+// After the ring has stopped, with nothing in flight.
 void forget_ring_lessons() {
     free_kept();
-    lessons.read_needs_blocking = false;
+    lessons = Lessons{};
 }
 
 bool take_content_read_ahead(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
