@@ -2,8 +2,11 @@
 // would show: the caption line, then the text.
 //   run_batch --path P --mask M --search-file F [--replace-file G]
 //             [--mode replace|before|after] [--case] [--no-read-ahead]
+//             [--ring auto|on|off]
 // --no-read-ahead turns off opening and reading the next files ahead of the
-// walk, so that a cold run can be compared with and without it.
+// walk, so that a cold run can be compared with and without it; --ring on
+// or off forces the read-ahead onto the submission ring or off it (auto:
+// where it pays, as the program does).
 // Exits 0 after a report, 1 after a validation error, 2 on bad arguments.
 #include <cstdio>
 #include <cstring>
@@ -26,11 +29,13 @@ struct Arguments {
     const char* mode = "replace";  // a fresh window has replace selected
     bool case_sensitive = false;
     bool read_ahead = true;
+    const char* ring = "auto";
 };
 
 int usage() {
     std::fputs("usage: run_batch --path P --mask M --search-file F [--replace-file G]\n"
-               "                 [--mode replace|before|after] [--case] [--no-read-ahead]\n",
+               "                 [--mode replace|before|after] [--case] [--no-read-ahead]\n"
+               "                 [--ring auto|on|off]\n",
                stderr);
     return kBadArguments;
 }
@@ -60,13 +65,17 @@ bool parse(int argc, char** argv, Arguments& arguments) {
             arguments.replace_file = value;
         } else if (option == "--mode") {
             arguments.mode = value;
+        } else if (option == "--ring") {
+            arguments.ring = value;
         } else {
             return false;
         }
     }
     const std::string mode = arguments.mode;
     const bool known_mode = mode == "replace" || mode == "before" || mode == "after";
-    return known_mode && arguments.path != nullptr && arguments.mask != nullptr &&
+    const std::string ring = arguments.ring;
+    const bool known_ring = ring == "auto" || ring == "on" || ring == "off";
+    return known_mode && known_ring && arguments.path != nullptr && arguments.mask != nullptr &&
            arguments.search_file != nullptr;
 }
 
@@ -106,6 +115,10 @@ int main(int argc, char** argv) {
                           mode == "replace", mode == "before", arguments.case_sensitive};
     if (!arguments.read_ahead) {
         set_read_ahead_depth(0);
+    }
+    const std::string ring = arguments.ring;
+    if (ring != "auto") {
+        set_ring_use(ring == "on" ? RingUse::ForcedOn : RingUse::ForcedOff);
     }
     const RunOutcome outcome = start_run(form);
     std::printf("%s\n%s\n", outcome_caption(outcome), outcome.text.c_str());

@@ -49,9 +49,10 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
 
 // The walk names the files of `folder` it opens next, in that order, before
 // it opens anything else. Where the system has read-ahead, the first of them
-// are opened ahead of their turn and the system is asked to read them, so
-// that a cold disk works on several at once (at most the read-ahead depth of
-// files and 8 MB of content in flight). open_file hands each over at its turn
+// are opened ahead of their turn and read (on the ring below) or the system
+// asked to read them, so that a cold disk or a share works on several at
+// once (at most the read-ahead depth of files and 8 MB of content in
+// flight). open_file hands each over at its turn
 // as it was opened, unless its name no longer leads to it as opened then
 // (saved anew or written to meanwhile): such a file is opened again, so it is
 // taken as it is at its turn, as without read-ahead. A file that could not be
@@ -62,9 +63,25 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file);
 void expect_files(const OpenFolder& folder, std::vector<std::string> names);
 void forget_expected_files();
 
-// How many files may be opened ahead: 32 unless set; 0 turns read-ahead off,
-// to compare a run with and without it.
+// After those named so far, the walk opens these files of `folder` (a folder
+// it opened too, held open until they have been handed over), in that order:
+// the read-ahead goes on into them without a pause.
+void expect_more_files(const OpenFolder& folder, std::vector<std::string> names);
+
+// How many files may be opened ahead: 32 unless set (64 on the ring below);
+// 0 turns read-ahead off, to compare a run with and without it.
 void set_read_ahead_depth(std::size_t files);
+
+// Where the system has a submission ring, the read-ahead keeps the next
+// files' opens and reads in flight on it from the run's one thread, where
+// that pays: while the tree is not found in the page cache, and always on a
+// file system behind network or user-space latency. Otherwise, and wherever
+// the ring is refused, files are opened ahead one at a time. ForcedOn uses
+// the ring wherever files are read ahead at all, in the page cache and on
+// file systems in memory too; ForcedOff never: both to compare and to test
+// the two ways.
+enum class RingUse : std::uint8_t { Automatic, ForcedOn, ForcedOff };
+void set_ring_use(RingUse use);
 
 // Reads the opened file to its end, whatever size it had when it was listed
 // or opened. Fails, holding nothing, at 4 GiB or when memory runs out.

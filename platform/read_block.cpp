@@ -11,17 +11,6 @@ constexpr std::uint64_t kLongestContent = UINT32_MAX;
 constexpr std::size_t kCapacityLimit = std::size_t{kLongestContent} + 1;
 constexpr std::size_t kSlack = 4096;
 
-// A block for a file of `size` bytes, a little larger so that a file that grew
-// since it was sized is noticed. Null when the file is 4 GiB or larger or
-// memory runs out.
-unsigned char* new_read_block(std::uint64_t size, std::size_t& capacity) {
-    if (size > kLongestContent) {
-        return nullptr;
-    }
-    capacity = std::min(static_cast<std::size_t>(size) + kSlack, kCapacityLimit);
-    return static_cast<unsigned char*>(std::malloc(capacity));
-}
-
 // Doubles the block when the file turns out longer than it was sized; false,
 // with the block unchanged, when it would reach 4 GiB or memory runs out.
 bool grow_read_block(unsigned char*& block, std::size_t& capacity) {
@@ -36,16 +25,6 @@ bool grow_read_block(unsigned char*& block, std::size_t& capacity) {
     block = static_cast<unsigned char*>(moved);
     capacity = grown;
     return true;
-}
-
-// Gives the block back at exactly `length` bytes, or frees it when empty.
-unsigned char* fit_read_block(unsigned char* block, std::size_t length) {
-    if (length == 0) {
-        std::free(block);
-        return nullptr;
-    }
-    void* fitted = std::realloc(block, length);
-    return fitted != nullptr ? static_cast<unsigned char*>(fitted) : block;
 }
 
 // Each request asks for more than is expected, so a read that comes back
@@ -75,6 +54,27 @@ bool fill_to_end(std::intptr_t handle, std::size_t expected_size, unsigned char*
 
 }  // namespace
 
+unsigned char* new_read_block(std::uint64_t size, std::size_t& capacity) {
+    if (size > kLongestContent) {
+        return nullptr;
+    }
+    capacity = std::min(static_cast<std::size_t>(size) + kSlack, kCapacityLimit);
+    auto* block = static_cast<unsigned char*>(std::malloc(capacity));
+    if (block != nullptr) {
+        advise_read_block(block, capacity);
+    }
+    return block;
+}
+
+unsigned char* fit_read_block(unsigned char* block, std::size_t length) {
+    if (length == 0) {
+        std::free(block);
+        return nullptr;
+    }
+    void* fitted = std::realloc(block, length);
+    return fitted != nullptr ? static_cast<unsigned char*>(fitted) : block;
+}
+
 bool read_to_end(std::intptr_t handle, std::uint64_t expected_size, unsigned char*& data,
                  std::uint32_t& length) {
     std::size_t capacity = 0;
@@ -82,7 +82,6 @@ bool read_to_end(std::intptr_t handle, std::uint64_t expected_size, unsigned cha
     if (block == nullptr) {
         return false;
     }
-    advise_read_block(block, capacity);
     std::size_t filled = 0;
     if (!fill_to_end(handle, static_cast<std::size_t>(expected_size), block, capacity, filled)) {
         std::free(block);
@@ -96,5 +95,8 @@ bool read_to_end(std::intptr_t handle, std::uint64_t expected_size, unsigned cha
 bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
     data = nullptr;
     length = 0;
+    if (take_content_read_ahead(file, data, length)) {
+        return true;
+    }
     return read_to_end(file.handle, file.as_opened.size, data, length);
 }

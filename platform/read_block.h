@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
+struct OpenedFile;
+
 // Reads the open file `handle` from where it stands to its end into a fresh
 // malloc'd block of exactly `length` bytes (null when empty), whatever size it
 // had when it was opened (`expected_size`). Fails, holding nothing, when the
@@ -19,3 +21,15 @@ std::int64_t read_some(std::intptr_t handle, unsigned char* into, std::size_t ro
 
 // Per system: advice about a freshly allocated block about to be filled.
 void advise_read_block(unsigned char* block, std::size_t size);
+
+// A block for a file of `size` bytes, a little larger so that a file that
+// grew since it was sized is noticed (`capacity`), advised as a fresh block.
+// Null when the file is 4 GiB or larger or memory runs out.
+unsigned char* new_read_block(std::uint64_t size, std::size_t& capacity);
+
+// Gives the block back at exactly `length` bytes, or frees it when empty.
+unsigned char* fit_read_block(unsigned char* block, std::size_t length);
+
+// Per system: the content of `file` when it was read whole ahead of its turn,
+// handed over once; false when it must be read now.
+bool take_content_read_ahead(const OpenedFile& file, unsigned char*& data, std::uint32_t& length);

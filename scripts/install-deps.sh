@@ -3,7 +3,7 @@
 # Usage: scripts/install-deps.sh build|package|test|bench
 set -euo pipefail
 
-build_packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgtk-3-dev libxtst-dev libxfixes-dev libacl1-dev libattr1-dev fonts-dejavu-core fonts-liberation2)
+build_packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgtk-3-dev libxtst-dev libxfixes-dev libacl1-dev libattr1-dev liburing-dev fonts-dejavu-core fonts-liberation2)
 test_packages=(libgtest-dev xvfb xauth x11-utils xdotool openbox imagemagick python3 xfsprogs btrfs-progs
                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine googletest
                at-spi2-core python3-pyatspi dbus-daemon)

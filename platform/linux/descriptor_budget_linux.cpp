@@ -1,4 +1,5 @@
 #include "platform/descriptor_budget.h"
+#include "platform/linux/descriptor_budget_linux.h"
 
 #include <dirent.h>
 #include <sys/resource.h>
@@ -62,3 +63,12 @@ DescriptorBudget share_descriptors_for_walk() {
 }
 
 const DescriptorBudget& descriptor_budget() { return shared; }
+
+// What is left for files read ahead once the walk's own share is kept free:
+// the file at hand, the kept folder levels and the waiting replacements.
+std::uint64_t descriptor_ceiling() {
+    const std::size_t kept = kForTheFileAtHand + shared.kept_folder_levels +
+                             shared.waiting_replacements * kPerWaitingReplacement;
+    const std::size_t limit = descriptor_limit();
+    return limit > kept ? limit - kept : 0;
+}

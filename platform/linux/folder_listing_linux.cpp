@@ -7,6 +7,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/linux/link_rule_linux.h"
+#include "platform/linux/ring_read_ahead_linux.h"
 #include "platform/linux/stat_linux.h"
 
 namespace {
@@ -32,12 +33,12 @@ EntryKind kind_by_stat(int folder_fd, const char* name) {
     return kind_of_mode(info.st_mode);
 }
 
-EntryKind kind_of_entry(int folder_fd, const struct dirent& entry) {
-    switch (entry.d_type) {
+EntryKind kind_of_entry(int folder_fd, unsigned char type, const char* name) {
+    switch (type) {
         case DT_REG: return EntryKind::File;
         case DT_DIR: return EntryKind::Folder;
         case DT_LNK:
-        case DT_UNKNOWN: return kind_by_stat(folder_fd, entry.d_name);
+        case DT_UNKNOWN: return kind_by_stat(folder_fd, name);
         default: return EntryKind::Other;
     }
 }
@@ -47,11 +48,11 @@ bool is_dot_or_dot_dot(const char* name) {
 }
 
 bool take_opened(int fd, std::string path, OpenFolder& folder) {
-    struct stat info;
+    struct statx info;
     if (fd < 0) {
         return false;
     }
-    if (::fstat(fd, &info) != 0 || !S_ISDIR(info.st_mode)) {
+    if (!look_at(fd, STATX_TYPE | STATX_INO, info) || !S_ISDIR(info.stx_mode)) {
         ::close(fd);
         return false;
     }
@@ -95,27 +96,38 @@ void close_folder(OpenFolder& folder) {
     folder.handle = -1;
 }
 
+// Read through the walk's own descriptor of the folder, whose position
+// nothing else uses: a descriptor of its own would be one more open, which
+// behind latency is a round trip per folder. Every entry is read before the
+// caller works on any, so the caller's own renames in this folder cannot
+// make a name appear twice.
 bool list_folder(const OpenFolder& folder, std::vector<ListingRecord>& entries) {
     entries.clear();
     const int folder_fd = static_cast<int>(folder.handle);
-    // The listing reads through a descriptor of its own, which closedir
-    // closes; the folder's stays open for the walk.
-    const int listing_fd = ::openat(folder_fd, ".", kFolderFlags);
-    DIR* listing = listing_fd >= 0 ? ::fdopendir(listing_fd) : nullptr;
-    if (listing == nullptr) {
-        if (listing_fd >= 0) {
-            ::close(listing_fd);
-        }
+    if (::lseek(folder_fd, 0, SEEK_SET) != 0) {
         return false;
     }
-    // Every entry is read before the caller works on any, so the caller's own
-    // renames in this folder cannot make a name appear twice.
-    while (const struct dirent* entry = ::readdir(listing)) {
-        if (is_dot_or_dot_dot(entry->d_name)) {
-            continue;
+    alignas(dirent64) char block[32768];
+    for (;;) {
+        const ssize_t got = ::getdents64(folder_fd, block, sizeof block);
+        if (got == 0) {
+            break;
         }
-        entries.push_back({entry->d_name, kind_of_entry(folder_fd, *entry)});
+        if (got < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            entries.clear();
+            return false;
+        }
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(block + at);
+            at += entry->d_reclen;
+            if (!is_dot_or_dot_dot(entry->d_name)) {
+                entries.push_back({entry->d_name, kind_of_entry(folder_fd, entry->d_type, entry->d_name)});
+            }
+        }
     }
-    ::closedir(listing);
+    look_ahead_at_folders(folder, entries);
     return true;
 }

@@ -11,21 +11,16 @@
 #include "platform/linux/link_rule_linux.h"
 #include "platform/linux/open_now_linux.h"
 #include "platform/linux/read_ahead_linux.h"
+#include "platform/linux/ring_read_ahead_linux.h"
 #include "platform/linux/stat_linux.h"
 
 namespace {
 
-// Without blocking, so that a FIFO in the file's place cannot hang the run,
-// and never through a link: links are followed by the owner rule only.
-// Searching a file is not a use of it: no access time is recorded (as
-// Windows no longer does by default), which on a journaled disk would make
-// every file read a metadata write as well. Only the file's owner may ask
-// for that; anyone else reads the usual way.
+// Without recording the access time where the tool's user owns the file.
 int open_for_reading(int folder, const char* name) {
-    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
-    int fd = ::openat(folder, name, kFlags | O_NOATIME);
+    int fd = ::openat(folder, name, kReadingFlags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {
-        fd = ::openat(folder, name, kFlags);
+        fd = ::openat(folder, name, kReadingFlags);
     }
     return fd;
 }
@@ -77,10 +72,10 @@ bool open_file_now(const OpenFolder& folder, const char* name, OpenedFile& file)
     } else if (errno == ELOOP) {
         fd = open_linked_file(folder_fd, name, file);
     }
-    struct stat info;
+    struct statx info;
     // Anything but a regular file (a FIFO or device put in the file's place)
     // is never read.
-    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd < 0 || !look_at(fd, kStampMask, info) || !S_ISREG(info.stx_mode)) {
         if (fd >= 0) {
             ::close(fd);
         }
@@ -102,7 +97,11 @@ bool open_file(const OpenFolder& folder, const char* name, OpenedFile& file) {
 
 void close_file(OpenedFile& file) {
     if (file.handle >= 0) {
-        ::close(static_cast<int>(file.handle));
+        const int fd = static_cast<int>(file.handle);
+        forget_content_read_ahead(fd);
+        if (!ring_close_later(fd)) {
+            ::close(fd);
+        }
     }
     if (file.owns_folder && file.folder >= 0) {
         ::close(static_cast<int>(file.folder));

@@ -106,6 +106,39 @@ TEST(folder_walk, walks_each_sub_folder_completely_when_its_entry_is_met) {
     EXPECT_EQ(first_names_below(tree.folder(), handed_over), listed_names(tree.folder()));
 }
 
+// Folders of files only, side by side, with files and an empty and a dot
+// folder among them (the next such folder is listed while one is read): every
+// file is handed over once, in the order of the listings, each folder's
+// files in one piece.
+TEST(folder_walk, hands_over_side_by_side_folders_in_the_order_of_the_listings) {
+    TempTree tree;
+    for (int k = 0; k < 6; ++k) {
+        for (int f = 0; f < 3; ++f) {
+            tree.write("leaf" + std::to_string(k) + "/f" + std::to_string(f) + ".txt", "x");
+        }
+    }
+    tree.write("top1.txt", "x");
+    tree.write("top2.txt", "x");
+    tree.folder_at("empty");
+    tree.write(".dot/skipped.txt", "x");
+
+    Paths expected;
+    for (const std::string& name : listed_names(tree.folder())) {
+        if (name.rfind("leaf", 0) == 0) {
+            for (const std::string& file : listed_names(tree.folder() + name + kPathSeparator)) {
+                expected.push_back(tree.folder() + name + kPathSeparator + file);
+            }
+        } else if (name.rfind("top", 0) == 0) {
+            expected.push_back(tree.folder() + name);
+        }
+    }
+    start_recording();
+    walk_folder(tree.folder().c_str(), "*.txt");
+    EXPECT_EQ(handed_over, expected);
+    EXPECT_EQ(run_statistics.files_by_mask, 20u);
+    EXPECT_EQ(run_statistics.io_errors, 0u);
+}
+
 TEST(folder_walk, walks_a_chosen_folder_whose_own_name_begins_with_a_dot) {
     TempTree tree;
     tree.write(".config/settings.txt", "x");

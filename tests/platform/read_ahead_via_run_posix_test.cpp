@@ -1,10 +1,13 @@
 // Whole runs with files opened and read ahead of their turn: another program
-// replacing a file between the two, and the descriptors read-ahead holds.
-// posix_fadvise is wrapped at link time, so the replacement happens right
-// after a file was opened ahead and before it is read.
+// replacing a file between the two, the descriptors read-ahead holds, and a
+// system that refuses the ring. posix_fadvise (the plain way's hint) and the
+// ring's submissions are wrapped at link time, so the replacement happens
+// right after a file was opened ahead and before it is read; the ring's
+// start is wrapped to refuse it.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <liburing.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
@@ -16,13 +19,16 @@
 #include "batch/run.h"
 #include "tests/batch/form.h"
 #include "tests/posix_test_support.h"
+#include "tests/ring_use_from_environment.h"
 #include "tests/temp_tree.h"
 
 namespace {
 
 // Set by a test: the file another program replaces once it is opened ahead.
-fs::path replaced_when_hinted;
+fs::path replaced_when_opened;
 int hints = 0;
+int submissions = 0;
+int refused_ring = 0;  // the error the ring's start fails with; 0: started
 
 bool is_file(int fd, const fs::path& path) {
     struct stat opened;
@@ -36,6 +42,21 @@ void save_as_another_program(const fs::path& path) {
     const fs::path saved = path.string() + ".saving";
     std::ofstream(saved, std::ios::binary) << "abc, saved by another program";
     fs::rename(saved, path);
+}
+
+// Once the file is open in this process, however it was opened ahead.
+void save_once_opened(int fd) {
+    if (!replaced_when_opened.empty() && is_file(fd, replaced_when_opened)) {
+        save_as_another_program(replaced_when_opened);
+        replaced_when_opened.clear();
+    }
+}
+
+// A ring's open completes on its own time: every descriptor is looked at.
+void save_once_opened_on_ring() {
+    for (int fd = 3; fd < 256 && !replaced_when_opened.empty(); ++fd) {
+        save_once_opened(fd);
+    }
 }
 
 bool starts_in_page_cache(const fs::path& path) {
@@ -71,38 +92,59 @@ protected:
     TempTree tree;
     void TearDown() override {
         set_read_ahead_depth(32);
-        replaced_when_hinted.clear();
+        use_ring_as_environment_says();
+        replaced_when_opened.clear();
+        refused_ring = 0;
         release_run_settings();
     }
 };
 
 }  // namespace
 
-extern "C" int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
+extern "C" {
+int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
+int __real_io_uring_submit(io_uring* ring);
+int __real_io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr);
+int __real_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params);
 
-extern "C" int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
+int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
     ++hints;
-    if (!replaced_when_hinted.empty() && is_file(fd, replaced_when_hinted)) {
-        save_as_another_program(replaced_when_hinted);
-        replaced_when_hinted.clear();
-    }
+    save_once_opened(fd);
     return __real_posix_fadvise(fd, offset, length, advice);
 }
 
-// Saved anew after it was opened ahead, the file is opened again at its
-// turn and edited as saved, as a run without read-ahead takes it; the old
-// content is never written over the new. Without read-ahead nothing is
-// hinted.
+int __wrap_io_uring_submit(io_uring* ring) {
+    ++submissions;
+    const int submitted = __real_io_uring_submit(ring);
+    save_once_opened_on_ring();
+    return submitted;
+}
+
+int __wrap_io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr) {
+    ++submissions;
+    const int submitted = __real_io_uring_submit_and_wait(ring, wait_nr);
+    save_once_opened_on_ring();
+    return submitted;
+}
+
+int __wrap_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params) {
+    return refused_ring != 0 ? -refused_ring : __real_io_uring_queue_init_params(entries, ring, params);
+}
+}
+
+// Saved anew after it was opened ahead (its open submitted to the ring, or
+// made and hinted), the file is opened again at its turn and edited as
+// saved, as a run without read-ahead takes it; the old content is never
+// written over the new. Without read-ahead nothing is opened ahead.
 TEST_F(read_ahead_posix, a_file_saved_after_it_was_opened_ahead_is_taken_as_saved) {
     struct Case {
         std::size_t depth;
-        const char* report;
         const char* b_after;
-        bool hinted;
+        bool read_ahead;
     };
     const Case cases[] = {
-        {32, "Files by mask:3\nFiles changed:3\nErors I/O:0", "x, saved by another program", true},
-        {0, "Files by mask:3\nFiles changed:3\nErors I/O:0", "x", false},
+        {32, "x, saved by another program", true},
+        {0, "x", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.depth);
@@ -110,17 +152,68 @@ TEST_F(read_ahead_posix, a_file_saved_after_it_was_opened_ahead_is_taken_as_save
             tree.write(name, "abc");
         }
         set_read_ahead_depth(c.depth);
-        replaced_when_hinted = tree.at("b.txt");
+        replaced_when_opened = tree.at("b.txt");
         hints = 0;
-        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text, c.report);
+        submissions = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+                  "Files by mask:3\nFiles changed:3\nErors I/O:0");
         EXPECT_EQ(tree.read("a.txt"), "x");
         EXPECT_EQ(tree.read("b.txt"), c.b_after);
         EXPECT_EQ(tree.read("c.txt"), "x");
-        EXPECT_EQ(hints > 0, c.hinted);
+        EXPECT_EQ(hints + submissions > 0, c.read_ahead);
         // No temporary is left beside the files.
         EXPECT_EQ(std::distance(fs::directory_iterator(tree.root), fs::directory_iterator()), 3);
         fs::remove(tree.at("b.txt"));
     }
+}
+
+// A system that refuses the ring (no such call, forbidden by policy, locked
+// memory short) reads ahead the plain way, with the same results.
+TEST_F(read_ahead_posix, a_refused_ring_leaves_the_plain_read_ahead) {
+    for (const int refusal : {ENOSYS, EPERM, ENOMEM}) {
+        SCOPED_TRACE(refusal);
+        for (int k = 0; k < 40; ++k) {
+            tree.write("f" + std::to_string(k) + ".txt", k % 2 == 0 ? "abc abc" : "none");
+        }
+        set_ring_use(RingUse::ForcedOn);
+        refused_ring = refusal;
+        hints = 0;
+        submissions = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+                  "Files by mask:40\nFiles changed:20\nErors I/O:0");
+        EXPECT_EQ(tree.read("f0.txt"), "x x");
+        EXPECT_EQ(tree.read("f1.txt"), "none");
+        EXPECT_GT(hints, 0);
+        EXPECT_EQ(submissions, 0);
+    }
+}
+
+// With the ring, every file's content is handed over whole, however its size
+// compares with a block's slack; one larger than may be in flight is read at
+// its turn.
+TEST_F(read_ahead_posix, contents_read_on_the_ring_are_whole) {
+    const std::size_t sizes[] = {0, 1, 4095, 4096, 4097, 1 << 20, (9 << 20) + 3};
+    for (const std::size_t size : sizes) {
+        std::string content(size, 'y');
+        if (size >= 3) {
+            content.replace(size - 3, 3, "abc");
+        }
+        tree.write("s" + std::to_string(size) + ".txt", content);
+    }
+    set_ring_use(RingUse::ForcedOn);
+    submissions = 0;
+    EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+              "Files by mask:7\nFiles changed:5\nErors I/O:0");
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        const std::string after = tree.read("s" + std::to_string(size) + ".txt");
+        if (size < 3) {
+            EXPECT_EQ(after, std::string(size, 'y'));
+        } else {
+            EXPECT_EQ(after, std::string(size - 3, 'y') + "x");
+        }
+    }
+    EXPECT_GT(submissions, 0);
 }
 
 // Read-ahead holds at most its depth of files open and stops short of the

@@ -1,0 +1,10 @@
+#pragma once
+// How far files read ahead may reach: the process's limit less what the
+// walk's share (platform/descriptor_budget.h) keeps free for the file at
+// hand, the folder levels and the replacements waiting to be made durable,
+// so that nothing held ahead ever takes a descriptor the run needs.
+#include <cstdint>
+
+// Descriptors are numbered from the lowest free one: none at or above the
+// ceiling is kept for later. 0 when the limit leaves nothing to spare.
+std::uint64_t descriptor_ceiling();
