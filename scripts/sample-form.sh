@@ -15,7 +15,10 @@ capture_sample_form() {
   type_into 40 115 "colour"
   type_into 40 315 "color"
   xdotool mousemove $(( 690 * ${sample_form_scale:-1} )) $(( 500 * ${sample_form_scale:-1} ))
-  sleep 0.5
+  # The picture shows the caret in its first hidden half-period, 530 to
+  # 1060 ms after the last key: a timer, which nothing on the screen
+  # announces, so the wait aims at that half's middle.
+  sleep 0.8
   mkdir -p "$(dirname "$2")"
   import -window root "$2"
   echo "$2"
@@ -53,6 +56,8 @@ capture_long_inactive_form() {
   local window
   window=$(xdotool search --onlyvisible --name '^Tessaline$' | head -n 1)
   xdotool windowminimize --sync "$window"
+  # The waits below are for Wine's redrawing after the restore and the focus
+  # change, which it does not announce.
   sleep 0.5
   xdotool windowactivate --sync "$window" 2>/dev/null || true
   xdotool mousemove $(( 690 * scale )) $(( 500 * scale ))

@@ -22,5 +22,11 @@ start_window_manager_for() {
   command -v openbox >/dev/null || { echo "needs openbox: scripts/install-deps.sh test" >&2; return 1; }
   openbox >/dev/null 2>&1 &
   manager_pid=$!
-  sleep 0.5
+  # A window manager says it manages the screen by this property of the root.
+  for _ in $(seq 100); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.05
+  done
+  echo "openbox did not take the screen" >&2
+  return 1
 }

@@ -43,6 +43,7 @@ TEST_F(folder_picker, opens_on_the_typed_folder_shows_each_highlight_and_fills_t
 
     const auto& chooser = win32gtk_test::last_folder_chooser();
     ASSERT_TRUE(chooser.shown);
+    EXPECT_EQ(chooser.script_failure, "");
     EXPECT_EQ(chooser.owner, window_state.main_window);
     EXPECT_EQ(chooser.title, "P L E A S E   S E L E C T   F O L D E R :");
     EXPECT_TRUE(chooser.has_status_line);
@@ -72,6 +73,7 @@ TEST_F(folder_picker, cancelling_leaves_the_typed_text) {
         press_browse();
         const auto& chooser = win32gtk_test::last_folder_chooser();
         EXPECT_TRUE(chooser.shown) << c.what;
+        EXPECT_EQ(chooser.script_failure, "") << c.what;
         EXPECT_TRUE(chooser.initial_selection_sent) << c.what;
         EXPECT_EQ(chooser.initial_selection, c.typed) << c.what;
         EXPECT_FALSE(chooser.confirmed) << c.what;

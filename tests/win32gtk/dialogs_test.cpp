@@ -87,6 +87,7 @@ TEST_F(dialogs, folder_chooser_opens_on_the_given_folder_follows_the_highlight_a
     BROWSEINFOA info = browse_info(window, display_name);
     EXPECT_EQ(::SHBrowseForFolderA(&info), nullptr);
     const auto& chooser = win32gtk_test::last_folder_chooser();
+    EXPECT_EQ(chooser.script_failure, "");
     EXPECT_EQ(chooser.title, "P L E A S E   S E L E C T");
     EXPECT_TRUE(chooser.has_status_line);
     EXPECT_EQ(chooser.initial_selection, tree.path("first"));
@@ -107,6 +108,7 @@ TEST_F(dialogs, a_confirmed_folder_comes_back_as_an_item_with_its_path_and_name)
     char display_name[MAX_PATH] = {};
     BROWSEINFOA info = browse_info(window, display_name);
     PIDLIST_ABSOLUTE item = ::SHBrowseForFolderA(&info);
+    EXPECT_EQ(win32gtk_test::last_folder_chooser().script_failure, "");
     ASSERT_NE(item, nullptr);
     char path[MAX_PATH];
     EXPECT_TRUE(::SHGetPathFromIDListA(item, path));

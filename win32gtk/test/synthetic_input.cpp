@@ -15,9 +15,12 @@ Display* x_display() {
     return display != nullptr && GDK_IS_X11_DISPLAY(display) ? GDK_DISPLAY_XDISPLAY(display) : nullptr;
 }
 
+// XSync returns once the server has handled the fake input, and the events it
+// made of it have reached this client's queue ahead of the reply: running
+// what is pending then hands them to the windows.
 void settle() {
     if (Display* display = x_display()) XSync(display, False);
-    run_for(15);
+    run_pending();
 }
 
 // The key, with Shift where the symbol needs it and `held` (a modifier's

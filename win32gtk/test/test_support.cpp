@@ -108,14 +108,67 @@ void message_box_closed(const w32::LayerEvent& event) {
     records.open_boxes.pop_back();
 }
 
+// How long the chooser may take to show a folder it was sent or was told to
+// highlight: far more than it needs on a loaded machine.
+constexpr gint64 chooser_patience = 10 * G_USEC_PER_SEC;
+
+GtkTreeView* file_list_in(GtkWidget* widget) {
+    if (GTK_IS_TREE_VIEW(widget)) return GTK_TREE_VIEW(widget);
+    if (!GTK_IS_CONTAINER(widget)) return nullptr;
+    GList* children = gtk_container_get_children(GTK_CONTAINER(widget));
+    GtkTreeView* found = nullptr;
+    for (GList* child = children; child != nullptr && found == nullptr; child = child->next) {
+        found = file_list_in(static_cast<GtkWidget*>(child->data));
+    }
+    g_list_free(children);
+    return found;
+}
+
+bool showing_folder_of(GtkWidget* dialog, const std::string& path) {
+    gchar* current = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(dialog));
+    gchar* parent = g_path_get_dirname(path.c_str());
+    gchar* absolute = g_path_is_absolute(parent) ? g_strdup(parent) : g_canonicalize_filename(parent, nullptr);
+    bool same = current != nullptr && std::strcmp(current, absolute) == 0;
+    g_free(absolute);
+    g_free(parent);
+    g_free(current);
+    return same;
+}
+
+// The chooser takes its starting folder as it is mapped. An initial selection
+// of something that exists is shown once its folder has loaded. One that does
+// not exist is never shown, but the chooser still moves to its folder, and a
+// highlight sent before that folder's list is filled in is lost: the list has
+// its model once the folder has loaded.
+bool initial_selection_shown(const ChooserScript& chooser) {
+    if (!gtk_widget_get_mapped(chooser.dialog)) return false;
+    const std::string& initial = records.folder_chooser.initial_selection;
+    if (initial.empty()) return true;
+    if (g_file_test(initial.c_str(), G_FILE_TEST_EXISTS)) return chooser.last_notified == initial;
+    GtkTreeView* list = file_list_in(chooser.dialog);
+    return showing_folder_of(chooser.dialog, initial) && list != nullptr && gtk_tree_view_get_model(list) != nullptr;
+}
+
+// Ends the script with the reason in the record, so the test's checks fail
+// with it in view.
+gboolean give_up(ChooserScript& chooser, const std::string& reason) {
+    records.folder_chooser.script_failure = reason;
+    g_printerr("folder chooser script: %s\n", reason.c_str());
+    chooser.stepper = 0;
+    gtk_dialog_response(GTK_DIALOG(chooser.dialog), GTK_RESPONSE_CANCEL);
+    return G_SOURCE_REMOVE;
+}
+
 // Waits for the initial selection, then takes the planned steps.
 gboolean take_planned_step(gpointer) {
     ChooserScript& chooser = records.chooser;
     gint64 now = g_get_monotonic_time();
     if (!chooser.settled) {
-        const std::string& initial = records.folder_chooser.initial_selection;
-        bool reached = initial.empty() ? now >= chooser.wait_until : chooser.last_notified == initial;
-        if (!reached && now < chooser.wait_until + 3 * G_USEC_PER_SEC) return G_SOURCE_CONTINUE;
+        if (!initial_selection_shown(chooser)) {
+            if (now < chooser.wait_until) return G_SOURCE_CONTINUE;
+            return give_up(chooser, "the initial selection \"" + records.folder_chooser.initial_selection +
+                                        "\" was never shown");
+        }
         chooser.settled = true;
     }
     if (chooser.step >= chooser.steps.size()) {
@@ -127,10 +180,13 @@ gboolean take_planned_step(gpointer) {
     if (step.kind == FolderStep::Highlight) {
         if (!chooser.step_started) {
             chooser.step_started = true;
-            chooser.wait_until = now + 5 * G_USEC_PER_SEC;
+            chooser.wait_until = now + chooser_patience;
             gtk_file_chooser_select_filename(GTK_FILE_CHOOSER(chooser.dialog), step.path.c_str());
         }
-        if (chooser.last_notified != step.path && now < chooser.wait_until) return G_SOURCE_CONTINUE;
+        if (chooser.last_notified != step.path) {
+            if (now < chooser.wait_until) return G_SOURCE_CONTINUE;
+            return give_up(chooser, "the highlight never reached \"" + step.path + "\"");
+        }
         chooser.step_started = false;
         ++chooser.step;
         return G_SOURCE_CONTINUE;
@@ -154,7 +210,7 @@ void chooser_shown(const w32::LayerEvent& event) {
     chooser.dialog = event.dialog;
     if (!planned) return;
     chooser.steps = std::move(steps);
-    chooser.wait_until = g_get_monotonic_time() + G_USEC_PER_SEC / 2;
+    chooser.wait_until = g_get_monotonic_time() + chooser_patience;
     chooser.stepper = g_timeout_add(25, take_planned_step, nullptr);
 }
 

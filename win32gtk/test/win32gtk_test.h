@@ -70,7 +70,8 @@ inline FolderStep cancel() { return {FolderStep::Cancel, {}}; }
 // The next SHBrowseForFolderA, once its initial selection has settled, takes
 // these steps in order. A Highlight waits until the dialog's callback has been
 // told of the new item (BFFM_SELCHANGED). With no Accept or Cancel left, the
-// chooser is cancelled.
+// chooser is cancelled; so it is when a wait times out, with the reason in
+// script_failure.
 void plan_folder_chooser(std::vector<FolderStep> steps);
 
 struct FolderChooserRecord {
@@ -85,6 +86,7 @@ struct FolderChooserRecord {
     std::string status_line;            // what the status line showed at the end
     bool confirmed = false;
     std::string result_path;            // the returned item's path when confirmed
+    std::string script_failure;         // why a planned step could not be taken ("" if none)
 };
 const FolderChooserRecord& last_folder_chooser();
 
