@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/linear_search.h"
 #include "platform/fold_character.h"
 
 namespace {
 
-using FoldTable = std::array<unsigned char, 256>;
+using FoldTable = ByteKeys;
 
 // Every byte's key as a character of one byte, asked once, so that runs of
 // such characters cost a table look-up per byte instead of a call.
@@ -30,25 +31,57 @@ const FoldTable& fold_table() {
     return table;
 }
 
-bool tail_matches_exact(const unsigned char* at, const unsigned char* pattern,
-                        std::uint32_t pattern_length) {
+// How far a candidate agrees with the pattern, its first byte being known to:
+// the offset of the first byte that differs, or the pattern's length.
+std::uint32_t agreeing_exact(const unsigned char* at, const unsigned char* pattern,
+                             std::uint32_t pattern_length) {
     for (std::uint32_t i = 1; i < pattern_length; ++i) {
         if (at[i] != pattern[i]) {
-            return false;
+            return i;
         }
     }
-    return true;
+    return pattern_length;
 }
 
-bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
-                         const unsigned char* pattern, std::uint32_t pattern_length) {
+std::uint32_t agreeing_folded(const FoldTable& fold, const unsigned char* at,
+                              const unsigned char* pattern, std::uint32_t pattern_length) {
     for (std::uint32_t i = 1; i < pattern_length; ++i) {
         if (fold[at[i]] != fold[pattern[i]]) {
-            return false;
+            return i;
         }
     }
-    return true;
+    return pattern_length;
 }
+
+// The bytes one call has compared. Past kWorkPerByte for every byte scanned
+// and every byte of the pattern, candidates are being compared at length
+// again and again (a periodic pattern over periodic text), and the call is
+// finished by a matcher linear in the worst case (engine/linear_search.h);
+// ordinary text never comes near.
+constexpr std::uint64_t kWorkPerByte = 4;
+
+struct Work {
+    const unsigned char* first_candidate;
+    std::uint64_t allowed_before_scanning;
+    std::uint64_t done = 0;
+    bool given_up = false;
+
+    Work(const unsigned char* first, std::uint32_t pattern_length)
+        : first_candidate(first), allowed_before_scanning(kWorkPerByte * pattern_length) {}
+
+    // Whether the candidate at `at` is taken: when it agrees with the whole
+    // pattern, or when the comparisons so far have used up the allowance, which
+    // sets `given_up`.
+    bool taken(const unsigned char* at, std::uint32_t agreeing, std::uint32_t pattern_length) {
+        if (agreeing == pattern_length) {
+            return true;
+        }
+        done += agreeing;
+        const auto scanned = static_cast<std::uint64_t>(at - first_candidate);
+        given_up = done > allowed_before_scanning + kWorkPerByte * scanned;
+        return given_up;
+    }
+};
 
 // The byte values that may stand at one place of an occurrence. Mostly one
 // or two; more than four happens only with unusual mappings.
@@ -319,19 +352,20 @@ bool character_matches(const PlannedCharacter& wanted, const unsigned char* at,
     return false;
 }
 
-// Character by character. The pattern's characters were judged within its
+// Character by character: how many bytes agree, stopping at the first
+// character that differs. The pattern's characters were judged within its
 // length, and a form's bytes are a whole character, so an occurrence is
 // always exactly as long as the pattern.
-bool characters_match(const std::vector<PlannedCharacter>& characters, const unsigned char* at,
-                      std::uint32_t pattern_length) {
+std::uint32_t agreeing_characters(const std::vector<PlannedCharacter>& characters,
+                                  const unsigned char* at, std::uint32_t pattern_length) {
     std::uint32_t i = 0;
     for (const PlannedCharacter& each : characters) {
         if (!character_matches(each, at + i, pattern_length - i)) {
-            return false;
+            return i;
         }
         i += each.folded.length;
     }
-    return true;
+    return pattern_length;
 }
 
 // The bytes at `offset` of every form of a character.
@@ -387,23 +421,28 @@ const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t patter
     return plan;
 }
 
+// Returns the occurrence, `starts_end`, or the candidate at which `work` gave
+// up.
 const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
-                                 const unsigned char* pattern, std::uint32_t pattern_length) {
+                                 const unsigned char* pattern, std::uint32_t pattern_length,
+                                 const FoldedPlan& plan, Work& work) {
     const FoldTable& fold = fold_table();
-    const FoldedPlan& plan = cached_plan(pattern, pattern_length);
     if (plan.one_byte_characters) {
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
-                               [&](const unsigned char* at) {
-                                   return fold[*at] == folded_first &&
-                                          tail_matches_folded(fold, at, pattern, pattern_length);
-                               });
+        return scan_by_classes(
+            candidate, starts_end, pattern_length, plan.classes, [&](const unsigned char* at) {
+                const std::uint32_t agreeing =
+                    fold[*at] == folded_first ? agreeing_folded(fold, at, pattern, pattern_length) : 0;
+                return work.taken(at, agreeing, pattern_length);
+            });
     }
     return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                            [&](const unsigned char* at) {
-                               return characters_match(plan.characters, at, pattern_length);
+                               return work.taken(
+                                   at, agreeing_characters(plan.characters, at, pattern_length),
+                                   pattern_length);
                            });
 }
 
@@ -431,10 +470,16 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
                const Classes classes{exact_class(pattern[0]),
                                      exact_class(pattern[pattern_length - 1]), {}};
-               return scan<2, false>(candidate, starts_end, pattern_length, classes,
-                                     [&](const unsigned char* at) {
-                                         return tail_matches_exact(at, pattern, pattern_length);
-                                     });
+               Work work(candidate, pattern_length);
+               const unsigned char* found = scan<2, false>(
+                   candidate, starts_end, pattern_length, classes, [&](const unsigned char* at) {
+                       return work.taken(at, agreeing_exact(at, pattern, pattern_length),
+                                         pattern_length);
+                   });
+               if (!work.given_up) {
+                   return found;
+               }
+               return find_bytes_linear(found, starts_end, pattern, pattern_length, exact_keys());
            });
 }
 
@@ -443,6 +488,16 @@ void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               return scan_folded(candidate, starts_end, pattern, pattern_length);
+               const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+               Work work(candidate, pattern_length);
+               const unsigned char* found =
+                   scan_folded(candidate, starts_end, pattern, pattern_length, plan, work);
+               if (!work.given_up) {
+                   return found;
+               }
+               if (plan.one_byte_characters) {
+                   return find_bytes_linear(found, starts_end, pattern, pattern_length, fold_table());
+               }
+               return find_characters_linear(found, starts_end, pattern, pattern_length);
            });
 }
