@@ -31,34 +31,16 @@ const FoldTable& fold_table() {
     return table;
 }
 
-// How far a candidate agrees with the pattern, its first byte being known to:
-// the offset of the first byte that differs, or the pattern's length.
-std::uint32_t agreeing_exact(const unsigned char* at, const unsigned char* pattern,
-                             std::uint32_t pattern_length) {
-    for (std::uint32_t i = 1; i < pattern_length; ++i) {
-        if (at[i] != pattern[i]) {
-            return i;
-        }
-    }
-    return pattern_length;
-}
-
-std::uint32_t agreeing_folded(const FoldTable& fold, const unsigned char* at,
-                              const unsigned char* pattern, std::uint32_t pattern_length) {
-    for (std::uint32_t i = 1; i < pattern_length; ++i) {
-        if (fold[at[i]] != fold[pattern[i]]) {
-            return i;
-        }
-    }
-    return pattern_length;
-}
-
-// The bytes one call has compared. Past kWorkPerByte for every byte scanned
-// and every byte of the pattern, candidates are being compared at length
-// again and again (a periodic pattern over periodic text), and the call is
-// finished by a matcher linear in the worst case (engine/linear_search.h);
-// ordinary text never comes near.
+// The bytes one call has compared at length. Past kWorkPerByte for every
+// byte scanned and every byte of the pattern, candidates are being compared
+// at length again and again (a periodic pattern over periodic text), and the
+// call is finished by a matcher linear in the worst case
+// (engine/linear_search.h); ordinary text never comes near. A comparison that
+// stops within its first kShortAgreement bytes is not counted: it costs at
+// most a constant per candidate, so the search stays linear, and the common
+// path does not pay for the count.
 constexpr std::uint64_t kWorkPerByte = 4;
+constexpr std::uint32_t kShortAgreement = 16;
 
 struct Work {
     const unsigned char* first_candidate;
@@ -69,19 +51,31 @@ struct Work {
     Work(const unsigned char* first, std::uint32_t pattern_length)
         : first_candidate(first), allowed_before_scanning(kWorkPerByte * pattern_length) {}
 
-    // Whether the candidate at `at` is taken: when it agrees with the whole
-    // pattern, or when the comparisons so far have used up the allowance, which
-    // sets `given_up`.
-    bool taken(const unsigned char* at, std::uint32_t agreeing, std::uint32_t pattern_length) {
-        if (agreeing == pattern_length) {
-            return true;
-        }
+    // Counts a comparison of the candidate at `at` that went `agreeing` bytes
+    // before it failed; true, and `given_up` set, once the allowance is used up,
+    // for the scan to stop there as if it had found an occurrence.
+    bool spent(const unsigned char* at, std::uint32_t agreeing) {
         done += agreeing;
         const auto scanned = static_cast<std::uint64_t>(at - first_candidate);
         given_up = done > allowed_before_scanning + kWorkPerByte * scanned;
         return given_up;
     }
 };
+
+// Whether a candidate whose first byte is known to agree matches the whole
+// pattern, each byte compared by its key, or has used up `work`.
+template <typename Key>
+bool bytes_match(const unsigned char* at, const unsigned char* pattern,
+                 std::uint32_t pattern_length, Key key, Work& work) {
+    for (std::uint32_t i = 1; i < pattern_length; ++i) {
+        if (key(at[i]) != key(pattern[i])) {
+            return i >= kShortAgreement && work.spent(at, i);
+        }
+    }
+    return true;
+}
+
+unsigned char as_it_is(unsigned char byte) { return byte; }
 
 // The byte values that may stand at one place of an occurrence. Mostly one
 // or two; more than four happens only with unusual mappings.
@@ -223,9 +217,12 @@ bool any_lane(Lanes kept) {
 }
 
 // The first kept lane of the sixteen from `base` that `matches` accepts, or
-// null.
+// null. Always inlined: left to itself the compiler makes it a call once
+// `matches` counts work, and the call costs more than the counting.
 template <typename Matches>
-const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Matches& matches) {
+[[gnu::always_inline]] inline const unsigned char* first_accepted(Lanes kept,
+                                                                  const unsigned char* base,
+                                                                  Matches& matches) {
     std::uint64_t halves[2];
     std::memcpy(halves, &kept, sizeof halves);
     for (unsigned half = 0; half < 2; ++half) {
@@ -352,20 +349,19 @@ bool character_matches(const PlannedCharacter& wanted, const unsigned char* at,
     return false;
 }
 
-// Character by character: how many bytes agree, stopping at the first
-// character that differs. The pattern's characters were judged within its
+// Character by character. The pattern's characters were judged within its
 // length, and a form's bytes are a whole character, so an occurrence is
 // always exactly as long as the pattern.
-std::uint32_t agreeing_characters(const std::vector<PlannedCharacter>& characters,
-                                  const unsigned char* at, std::uint32_t pattern_length) {
+bool characters_match(const std::vector<PlannedCharacter>& characters, const unsigned char* at,
+                      std::uint32_t pattern_length, Work& work) {
     std::uint32_t i = 0;
     for (const PlannedCharacter& each : characters) {
         if (!character_matches(each, at + i, pattern_length - i)) {
-            return i;
+            return i >= kShortAgreement && work.spent(at, i);
         }
         i += each.folded.length;
     }
-    return pattern_length;
+    return true;
 }
 
 // The bytes at `offset` of every form of a character.
@@ -431,18 +427,17 @@ const unsigned char* scan_folded(const unsigned char* candidate, const unsigned 
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(
-            candidate, starts_end, pattern_length, plan.classes, [&](const unsigned char* at) {
-                const std::uint32_t agreeing =
-                    fold[*at] == folded_first ? agreeing_folded(fold, at, pattern, pattern_length) : 0;
-                return work.taken(at, agreeing, pattern_length);
-            });
+        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
+                               [&](const unsigned char* at) {
+                                   return fold[*at] == folded_first &&
+                                          bytes_match(
+                                              at, pattern, pattern_length,
+                                              [&](unsigned char byte) { return fold[byte]; }, work);
+                               });
     }
     return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                            [&](const unsigned char* at) {
-                               return work.taken(
-                                   at, agreeing_characters(plan.characters, at, pattern_length),
-                                   pattern_length);
+                               return characters_match(plan.characters, at, pattern_length, work);
                            });
 }
 
@@ -473,8 +468,7 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                Work work(candidate, pattern_length);
                const unsigned char* found = scan<2, false>(
                    candidate, starts_end, pattern_length, classes, [&](const unsigned char* at) {
-                       return work.taken(at, agreeing_exact(at, pattern, pattern_length),
-                                         pattern_length);
+                       return bytes_match(at, pattern, pattern_length, as_it_is, work);
                    });
                if (!work.given_up) {
                    return found;
