@@ -62,11 +62,21 @@ struct Work {
     }
 };
 
+// Counts nothing: what find_exact scans a pattern of at most kShortAgreement
+// bytes with, as no comparison of it would be counted. find_folded scans
+// with Work always: its scan comes in more variants, and with each made
+// twice the compiler stopped inlining the lane tests, which cost more than
+// the count.
+struct NoWork {
+    static constexpr bool given_up = false;
+    static bool spent(const unsigned char*, std::uint32_t) { return false; }
+};
+
 // Whether a candidate whose first byte is known to agree matches the whole
 // pattern, each byte compared by its key, or has used up `work`.
-template <typename Key>
+template <typename Key, typename Counted>
 bool bytes_match(const unsigned char* at, const unsigned char* pattern,
-                 std::uint32_t pattern_length, Key key, Work& work) {
+                 std::uint32_t pattern_length, Key key, Counted& work) {
     for (std::uint32_t i = 1; i < pattern_length; ++i) {
         if (key(at[i]) != key(pattern[i])) {
             return i >= kShortAgreement && work.spent(at, i);
@@ -465,11 +475,19 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
                const Classes classes{exact_class(pattern[0]),
                                      exact_class(pattern[pattern_length - 1]), {}};
+               const auto scan_exact = [&](auto& work) {
+                   return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                                         [&](const unsigned char* at) {
+                                             return bytes_match(at, pattern, pattern_length,
+                                                                as_it_is, work);
+                                         });
+               };
+               if (pattern_length <= kShortAgreement) {
+                   NoWork none;
+                   return scan_exact(none);
+               }
                Work work(candidate, pattern_length);
-               const unsigned char* found = scan<2, false>(
-                   candidate, starts_end, pattern_length, classes, [&](const unsigned char* at) {
-                       return bytes_match(at, pattern, pattern_length, as_it_is, work);
-                   });
+               const unsigned char* found = scan_exact(work);
                if (!work.given_up) {
                    return found;
                }
