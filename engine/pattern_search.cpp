@@ -68,7 +68,6 @@ struct Work {
 // twice the compiler stopped inlining the lane tests, which cost more than
 // the count.
 struct NoWork {
-    static constexpr bool given_up = false;
     static bool spent(const unsigned char*, std::uint32_t) { return false; }
 };
 
@@ -451,6 +450,31 @@ const unsigned char* scan_folded(const unsigned char* candidate, const unsigned 
                            });
 }
 
+template <typename Counted>
+const unsigned char* scan_exact(const unsigned char* candidate, const unsigned char* starts_end,
+                                const unsigned char* pattern, std::uint32_t pattern_length,
+                                Counted& work) {
+    const Classes classes{exact_class(pattern[0]), exact_class(pattern[pattern_length - 1]), {}};
+    return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                          [&](const unsigned char* at) {
+                              return bytes_match(at, pattern, pattern_length, as_it_is, work);
+                          });
+}
+
+// Out of line, so that the scan of short patterns stays as compact as it was
+// before there was a count.
+[[gnu::noinline]] const unsigned char* scan_exact_counting(const unsigned char* candidate,
+                                                           const unsigned char* starts_end,
+                                                           const unsigned char* pattern,
+                                                           std::uint32_t pattern_length) {
+    Work work(candidate, pattern_length);
+    const unsigned char* found = scan_exact(candidate, starts_end, pattern, pattern_length, work);
+    if (!work.given_up) {
+        return found;
+    }
+    return find_bytes_linear(found, starts_end, pattern, pattern_length, exact_keys());
+}
+
 // The checks both searches open with, and the scan between: `scan_starts`
 // gets the first start and one past the last start at which the pattern still
 // fits, and returns the occurrence or that end.
@@ -473,25 +497,11 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               const Classes classes{exact_class(pattern[0]),
-                                     exact_class(pattern[pattern_length - 1]), {}};
-               const auto scan_exact = [&](auto& work) {
-                   return scan<2, false>(candidate, starts_end, pattern_length, classes,
-                                         [&](const unsigned char* at) {
-                                             return bytes_match(at, pattern, pattern_length,
-                                                                as_it_is, work);
-                                         });
-               };
-               if (pattern_length <= kShortAgreement) {
-                   NoWork none;
-                   return scan_exact(none);
+               if (pattern_length > kShortAgreement) {
+                   return scan_exact_counting(candidate, starts_end, pattern, pattern_length);
                }
-               Work work(candidate, pattern_length);
-               const unsigned char* found = scan_exact(work);
-               if (!work.given_up) {
-                   return found;
-               }
-               return find_bytes_linear(found, starts_end, pattern, pattern_length, exact_keys());
+               NoWork none;
+               return scan_exact(candidate, starts_end, pattern, pattern_length, none);
            });
 }
 
