@@ -10,11 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/linear_search.h"
 #include "platform/fold_character.h"
 
 namespace {
 
-using FoldTable = std::array<unsigned char, 256>;
+using FoldTable = ByteKeys;
 
 // Every byte's key as a character of one byte, asked once, so that runs of
 // such characters cost a table look-up per byte instead of a call.
@@ -30,25 +31,60 @@ const FoldTable& fold_table() {
     return table;
 }
 
-bool tail_matches_exact(const unsigned char* at, const unsigned char* pattern,
-                        std::uint32_t pattern_length) {
+// The bytes one call has compared at length. Past kWorkPerByte for every
+// byte scanned and every byte of the pattern, candidates are being compared
+// at length again and again (a periodic pattern over periodic text), and the
+// call is finished by a matcher linear in the worst case
+// (engine/linear_search.h); ordinary text never comes near. A comparison that
+// stops within its first kShortAgreement bytes is not counted: it costs at
+// most a constant per candidate, so the search stays linear, and the common
+// path does not pay for the count.
+constexpr std::uint64_t kWorkPerByte = 4;
+constexpr std::uint32_t kShortAgreement = 16;
+
+struct Work {
+    const unsigned char* first_candidate;
+    std::uint64_t allowed_before_scanning;
+    std::uint64_t done = 0;
+    bool given_up = false;
+
+    Work(const unsigned char* first, std::uint32_t pattern_length)
+        : first_candidate(first), allowed_before_scanning(kWorkPerByte * pattern_length) {}
+
+    // Counts a comparison of the candidate at `at` that went `agreeing` bytes
+    // before it failed; true, and `given_up` set, once the allowance is used up,
+    // for the scan to stop there as if it had found an occurrence.
+    bool spent(const unsigned char* at, std::uint32_t agreeing) {
+        done += agreeing;
+        const auto scanned = static_cast<std::uint64_t>(at - first_candidate);
+        given_up = done > allowed_before_scanning + kWorkPerByte * scanned;
+        return given_up;
+    }
+};
+
+// Counts nothing: what find_exact scans a pattern of at most kShortAgreement
+// bytes with, as no comparison of it would be counted. find_folded scans
+// with Work always: its scan comes in more variants, and with each made
+// twice the compiler stopped inlining the lane tests, which cost more than
+// the count.
+struct NoWork {
+    static bool spent(const unsigned char*, std::uint32_t) { return false; }
+};
+
+// Whether a candidate whose first byte is known to agree matches the whole
+// pattern, each byte compared by its key, or has used up `work`.
+template <typename Key, typename Counted>
+bool bytes_match(const unsigned char* at, const unsigned char* pattern,
+                 std::uint32_t pattern_length, Key key, Counted& work) {
     for (std::uint32_t i = 1; i < pattern_length; ++i) {
-        if (at[i] != pattern[i]) {
-            return false;
+        if (key(at[i]) != key(pattern[i])) {
+            return i >= kShortAgreement && work.spent(at, i);
         }
     }
     return true;
 }
 
-bool tail_matches_folded(const FoldTable& fold, const unsigned char* at,
-                         const unsigned char* pattern, std::uint32_t pattern_length) {
-    for (std::uint32_t i = 1; i < pattern_length; ++i) {
-        if (fold[at[i]] != fold[pattern[i]]) {
-            return false;
-        }
-    }
-    return true;
-}
+unsigned char as_it_is(unsigned char byte) { return byte; }
 
 // The byte values that may stand at one place of an occurrence. Mostly one
 // or two; more than four happens only with unusual mappings.
@@ -190,9 +226,12 @@ bool any_lane(Lanes kept) {
 }
 
 // The first kept lane of the sixteen from `base` that `matches` accepts, or
-// null.
+// null. Always inlined: left to itself the compiler makes it a call once
+// `matches` counts work, and the call costs more than the counting.
 template <typename Matches>
-const unsigned char* first_accepted(Lanes kept, const unsigned char* base, Matches& matches) {
+[[gnu::always_inline]] inline const unsigned char* first_accepted(Lanes kept,
+                                                                  const unsigned char* base,
+                                                                  Matches& matches) {
     std::uint64_t halves[2];
     std::memcpy(halves, &kept, sizeof halves);
     for (unsigned half = 0; half < 2; ++half) {
@@ -323,11 +362,11 @@ bool character_matches(const PlannedCharacter& wanted, const unsigned char* at,
 // length, and a form's bytes are a whole character, so an occurrence is
 // always exactly as long as the pattern.
 bool characters_match(const std::vector<PlannedCharacter>& characters, const unsigned char* at,
-                      std::uint32_t pattern_length) {
+                      std::uint32_t pattern_length, Work& work) {
     std::uint32_t i = 0;
     for (const PlannedCharacter& each : characters) {
         if (!character_matches(each, at + i, pattern_length - i)) {
-            return false;
+            return i >= kShortAgreement && work.spent(at, i);
         }
         i += each.folded.length;
     }
@@ -387,10 +426,12 @@ const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t patter
     return plan;
 }
 
+// Returns the occurrence, `starts_end`, or the candidate at which `work` gave
+// up.
 const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
-                                 const unsigned char* pattern, std::uint32_t pattern_length) {
+                                 const unsigned char* pattern, std::uint32_t pattern_length,
+                                 const FoldedPlan& plan, Work& work) {
     const FoldTable& fold = fold_table();
-    const FoldedPlan& plan = cached_plan(pattern, pattern_length);
     if (plan.one_byte_characters) {
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
@@ -398,13 +439,40 @@ const unsigned char* scan_folded(const unsigned char* candidate, const unsigned 
         return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                                [&](const unsigned char* at) {
                                    return fold[*at] == folded_first &&
-                                          tail_matches_folded(fold, at, pattern, pattern_length);
+                                          bytes_match(
+                                              at, pattern, pattern_length,
+                                              [&](unsigned char byte) { return fold[byte]; }, work);
                                });
     }
     return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
                            [&](const unsigned char* at) {
-                               return characters_match(plan.characters, at, pattern_length);
+                               return characters_match(plan.characters, at, pattern_length, work);
                            });
+}
+
+template <typename Counted>
+const unsigned char* scan_exact(const unsigned char* candidate, const unsigned char* starts_end,
+                                const unsigned char* pattern, std::uint32_t pattern_length,
+                                Counted& work) {
+    const Classes classes{exact_class(pattern[0]), exact_class(pattern[pattern_length - 1]), {}};
+    return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                          [&](const unsigned char* at) {
+                              return bytes_match(at, pattern, pattern_length, as_it_is, work);
+                          });
+}
+
+// Out of line, so that the scan of short patterns stays as compact as it was
+// before there was a count.
+[[gnu::noinline]] const unsigned char* scan_exact_counting(const unsigned char* candidate,
+                                                           const unsigned char* starts_end,
+                                                           const unsigned char* pattern,
+                                                           std::uint32_t pattern_length) {
+    Work work(candidate, pattern_length);
+    const unsigned char* found = scan_exact(candidate, starts_end, pattern, pattern_length, work);
+    if (!work.given_up) {
+        return found;
+    }
+    return find_bytes_linear(found, starts_end, pattern, pattern_length, exact_keys());
 }
 
 // The checks both searches open with, and the scan between: `scan_starts`
@@ -429,12 +497,11 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               const Classes classes{exact_class(pattern[0]),
-                                     exact_class(pattern[pattern_length - 1]), {}};
-               return scan<2, false>(candidate, starts_end, pattern_length, classes,
-                                     [&](const unsigned char* at) {
-                                         return tail_matches_exact(at, pattern, pattern_length);
-                                     });
+               if (pattern_length > kShortAgreement) {
+                   return scan_exact_counting(candidate, starts_end, pattern, pattern_length);
+               }
+               NoWork none;
+               return scan_exact(candidate, starts_end, pattern, pattern_length, none);
            });
 }
 
@@ -443,6 +510,16 @@ void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               return scan_folded(candidate, starts_end, pattern, pattern_length);
+               const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+               Work work(candidate, pattern_length);
+               const unsigned char* found =
+                   scan_folded(candidate, starts_end, pattern, pattern_length, plan, work);
+               if (!work.given_up) {
+                   return found;
+               }
+               if (plan.one_byte_characters) {
+                   return find_bytes_linear(found, starts_end, pattern, pattern_length, fold_table());
+               }
+               return find_characters_linear(found, starts_end, pattern, pattern_length);
            });
 }

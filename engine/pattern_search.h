@@ -1,7 +1,9 @@
 #pragma once
 // Finding the next occurrence of the search pattern: a left-to-right scan
 // that considers every start position in turn, so the first occurrence at or
-// after the start is always the one found.
+// after the start is always the one found. A call whose candidates keep
+// agreeing with the pattern at length is finished by a matcher linear in the
+// worst case, which finds the same occurrence.
 #include <cstdint>
 
 inline constexpr std::uint32_t NOT_FOUND = 0xFFFFFFFF;

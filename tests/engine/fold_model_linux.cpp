@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -31,22 +30,19 @@ ModelCharacter decode_one(const unsigned char* at, std::size_t available) {
     return {u_foldCase(code, U_FOLD_CASE_DEFAULT), length};
 }
 
-std::vector<ModelCharacter> decode_all(const unsigned char* bytes, std::size_t length) {
-    std::vector<ModelCharacter> characters;
-    for (std::size_t i = 0; i < length; i += characters.back().length) {
-        characters.push_back(decode_one(bytes + i, length - i));
-    }
-    return characters;
-}
-
 }  // namespace
 
+// Both sides read character by character, each from its own bytes; they are
+// equal when every pair of characters is and both end together.
 bool model_folded_equal(const unsigned char* a, const unsigned char* b, std::size_t length) {
-    const std::vector<ModelCharacter> left = decode_all(a, length);
-    const std::vector<ModelCharacter> right = decode_all(b, length);
-    if (left.size() != right.size()) return false;
-    for (std::size_t k = 0; k < left.size(); ++k) {
-        if (left[k].code != right[k].code || left[k].length != right[k].length) return false;
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < length && j < length) {
+        const ModelCharacter left = decode_one(a + i, length - i);
+        const ModelCharacter right = decode_one(b + j, length - j);
+        if (left.code != right.code || left.length != right.length) return false;
+        i += left.length;
+        j += right.length;
     }
-    return true;
+    return i == length && j == length;
 }

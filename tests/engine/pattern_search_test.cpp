@@ -2,38 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "fold_model.h"
+#include "tests/engine/search_strings.h"
 
 namespace {
 
-std::uint32_t search(bool folded, const std::string& content, std::uint32_t position,
+// Whether the pattern occurs at `candidate`, compared as a whole by the model.
+bool model_occurs_at(bool folded, const std::string& content, std::size_t candidate,
                      const std::string& pattern) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(content.data());
     const auto* wanted = reinterpret_cast<const unsigned char*>(pattern.data());
-    const auto length = static_cast<std::uint32_t>(content.size());
-    const auto pattern_length = static_cast<std::uint32_t>(pattern.size());
-    if (folded) {
-        find_folded(bytes, length, position, wanted, pattern_length);
-    } else {
-        find_exact(bytes, length, position, wanted, pattern_length);
-    }
-    return position;
+    const auto* at = reinterpret_cast<const unsigned char*>(content.data()) + candidate;
+    return folded ? model_folded_equal(at, wanted, pattern.size())
+                  : std::memcmp(at, wanted, pattern.size()) == 0;
 }
 
-// Every start position in turn, each compared as a whole by the model.
+// Every start position in turn.
 std::uint32_t model_search(bool folded, const std::string& content, std::uint32_t position,
                            const std::string& pattern) {
-    const auto* wanted = reinterpret_cast<const unsigned char*>(pattern.data());
     for (std::size_t candidate = position; candidate + pattern.size() <= content.size();
          ++candidate) {
-        const auto* at = reinterpret_cast<const unsigned char*>(content.data()) + candidate;
-        if (folded ? model_folded_equal(at, wanted, pattern.size())
-                   : std::memcmp(at, wanted, pattern.size()) == 0) {
+        if (model_occurs_at(folded, content, candidate, pattern)) {
             return static_cast<std::uint32_t>(candidate);
         }
     }
@@ -69,8 +65,8 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
     };
     for (const SearchCase& each : cases) {
         SCOPED_TRACE(each.shows);
-        EXPECT_EQ(search(false, each.content, each.start, each.pattern), each.exact);
-        EXPECT_EQ(search(true, each.content, each.start, each.pattern), each.folded);
+        EXPECT_EQ(search_string(false, each.content, each.start, each.pattern), each.exact);
+        EXPECT_EQ(search_string(true, each.content, each.start, each.pattern), each.folded);
     }
 }
 
@@ -101,9 +97,152 @@ TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
         const std::string pattern = pick(1 + random() % 3, 1);
         const auto start = static_cast<std::uint32_t>(random() % (content.size() + 1));
         for (const bool folded : {false, true}) {
-            ASSERT_EQ(search(folded, content, start, pattern),
+            ASSERT_EQ(search_string(folded, content, start, pattern),
                       model_search(folded, content, start, pattern))
                 << "round " << round << " folded " << folded;
+        }
+    }
+}
+
+// Whether each start of the content begins an occurrence, by the model.
+std::vector<bool> model_occurrences(bool folded, const std::string& content,
+                                    const std::string& pattern) {
+    std::vector<bool> starts(content.size(), false);
+    for (std::size_t candidate = 0; candidate + pattern.size() <= content.size(); ++candidate) {
+        starts[candidate] = model_occurs_at(folded, content, candidate, pattern);
+    }
+    return starts;
+}
+
+std::uint32_t next_start(const std::vector<bool>& starts, std::uint32_t position) {
+    for (; position < starts.size(); ++position) {
+        if (starts[position]) return position;
+    }
+    return NOT_FOUND;
+}
+
+// From `start` on, occurrence after occurrence (each next search one byte past
+// the last found), as the search and as the model find them.
+void expect_same_occurrences(bool folded, const std::string& content, std::uint32_t start,
+                             const std::string& pattern) {
+    const std::vector<bool> model = model_occurrences(folded, content, pattern);
+    for (std::uint32_t position = start;;) {
+        const std::uint32_t found = search_string(folded, content, position, pattern);
+        ASSERT_EQ(found, next_start(model, position)) << "from " << position << " folded " << folded;
+        if (found == NOT_FOUND) return;
+        position = found + 1;
+    }
+}
+
+// The text of each case form list, one form a piece: ASCII, letters of two to
+// four bytes, the Kelvin sign beside k, Latin-1 bytes, lead and continuation
+// bytes on their own, a sequence cut short, a zero byte.
+const std::vector<std::vector<std::string>> kPieceForms = {
+    {"a", "A"}, {"b", "B"}, {"x"}, {"\n"}, {"k", "K", "\xE2\x84\xAA"},
+    {"\xC3\xA9", "\xC3\x89"}, {"\xCF\x83", "\xCF\x82", "\xCE\xA3"}, {"\xD1\x84", "\xD0\xA4"},
+    {"\xEF\xBD\x81", "\xEF\xBC\xA1"}, {"\xF0\x90\x90\xA8", "\xF0\x90\x90\x80"},
+    {"\xE9", "\xC9"}, {"\xC3"}, {"\xA9"}, {"\x84"}, {"\xEF\xBD"}, {std::string(1, '\0')}};
+
+struct Periodic {
+    std::mt19937& random;
+    std::vector<std::size_t> unit;  // pieces repeated
+    std::size_t breaker;            // the piece that breaks the period
+    unsigned other_form_in;         // 1 in this many pieces takes another form
+
+    std::string piece(std::size_t which) {
+        const std::vector<std::string>& forms = kPieceForms[which];
+        return forms[random() % other_form_in == 0 ? random() % forms.size() : 0];
+    }
+    std::string units(std::size_t count) {
+        std::string made;
+        for (std::size_t n = 0; n < count; ++n) {
+            for (const std::size_t each : unit) made += piece(each);
+        }
+        return made;
+    }
+};
+
+// Up to three bytes off each end, so that sequences are cut at both ends.
+std::string cut_ends(std::mt19937& random, const std::string& text) {
+    const std::size_t front = std::min<std::size_t>(random() % 4, text.size() - 1);
+    const std::size_t back = std::min<std::size_t>(random() % 4, text.size() - 1 - front);
+    return text.substr(front, text.size() - front - back);
+}
+
+// Periodic patterns over periodic content, where the plain scan compares most
+// candidates at length (the pattern's period broken once in its middle, the
+// content's rarely): the search must still find what the plain scan finds, in
+// long calls that give up the plain scan for the linear matcher and in short
+// ones that do not.
+TEST(pattern_search, agrees_with_plain_scan_on_periodic_inputs) {
+    std::mt19937 random(20261225);
+    for (int round = 0; round < 400; ++round) {
+        Periodic text{random, {}, random() % kPieceForms.size(), static_cast<unsigned>(1 + random() % 8)};
+        // Mostly from the first pieces, so that units repeat letters.
+        for (std::size_t n = 1 + random() % 3; n > 0; --n) {
+            text.unit.push_back(random() % (random() % 2 ? 6 : kPieceForms.size()));
+        }
+        const std::size_t half = 1 + random() % 40;
+        std::string pattern = text.units(half);
+        if (random() % 3 != 0) pattern += text.piece(text.breaker) + text.units(half);
+        pattern = cut_ends(random, pattern);
+        std::string content;
+        for (std::size_t target = 200 + random() % 2500; content.size() < target;) {
+            content += random() % 50 == 0 ? text.piece(text.breaker) : text.units(1);
+        }
+        content = cut_ends(random, content);
+        const auto start = static_cast<std::uint32_t>(random() % (content.size() / 4 + 1));
+        for (const bool folded : {false, true}) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            expect_same_occurrences(folded, content, start, pattern);
+        }
+    }
+}
+
+// The worst cases of the plain scan: a long run broken once in the pattern's
+// middle, over content that is the run; with one-byte and with longer
+// characters, a pattern that begins inside a character, and an occurrence
+// at the very end.
+TEST(pattern_search, agrees_with_plain_scan_on_worst_cases) {
+    auto times = [](const std::string& piece, std::size_t count) {
+        std::string made;
+        for (std::size_t n = 0; n < count; ++n) made += piece;
+        return made;
+    };
+    // Kelvin signs, the first cut short at its start, broken by a fullwidth a,
+    // and one more cut short at its end.
+    const std::string occurs_inside =
+        "\x84\xAA" + times("\xE2\x84\xAA", 200) + "\xEF\xBD\x81" + times("\xE2\x84\xAA", 200) +
+        "\xE2\x84";
+    // The content's last letter is cut short by its end.
+    const std::string end_cut_short = "\xD0\xA4" + times("\xCF\x82", 150) + "\xCF";
+    struct WorstCase {
+        const char* shows;
+        std::string content;
+        std::string pattern;
+    };
+    const WorstCase cases[] = {
+        {"a run broken by b", times("a", 5000), times("a", 300) + "b" + times("a", 300)},
+        {"found at the end", times("a", 5000) + "b" + times("a", 300),
+         times("a", 300) + "b" + times("a", 300)},
+        {"in other case", times("aA", 2500) + "B" + times("Aa", 150),
+         times("a", 300) + "b" + times("a", 300)},
+        {"letters of two bytes", times("\xC3\xA9\xC3\x89", 1200) + "\xD0\xA4" + times("\xC3\xA9", 150),
+         times("\xC3\xA9", 150) + "\xD1\x84" + times("\xC3\x89", 150)},
+        {"beginning inside a letter", times("\xE2\x84\xAA", 1500) + "\xE2" + occurs_inside,
+         occurs_inside},
+        {"continuation bytes before one letter", times("\xA9", 3000) + "\xC3\x89",
+         times("\xA9", 300) + "\xC3\xA9"},
+        {"a letter of four bytes cut short by the pattern's end",
+         times("\xF0\x90\x90\xA8", 1000) + "\xD0\xA4" + times("\xF0\x90\x90\x80", 151),
+         times("\xF0\x90\x90\xA8", 150) + "\xD1\x84" + times("\xF0\x90\x90\xA8", 150) + "\xF0\x90\x90"},
+        {"ending on a letter cut short", times("\xCF\x83\xCF\x82", 1500) + end_cut_short,
+         times("\xCE\xA3", 150) + "\xD1\x84" + times("\xCE\xA3", 150) + "\xCF"},
+    };
+    for (const WorstCase& each : cases) {
+        SCOPED_TRACE(each.shows);
+        for (const bool folded : {false, true}) {
+            expect_same_occurrences(folded, each.content, 0, each.pattern);
         }
     }
 }

@@ -6,17 +6,9 @@
 #include <string>
 
 #include "engine/pattern_search.h"
+#include "tests/engine/search_strings.h"
 
 namespace {
-
-std::uint32_t find_folded_in(const std::string& content, const std::string& pattern) {
-    std::uint32_t position = 0;
-    find_folded(reinterpret_cast<const unsigned char*>(content.data()),
-                static_cast<std::uint32_t>(content.size()), position,
-                reinterpret_cast<const unsigned char*>(pattern.data()),
-                static_cast<std::uint32_t>(pattern.size()));
-    return position;
-}
 
 struct FoldCase {
     const char* shows;
@@ -63,9 +55,9 @@ TEST(utf8_folding, folds_letters_of_every_length_and_nothing_else) {
     };
     for (const FoldCase& each : cases) {
         SCOPED_TRACE(each.shows);
-        EXPECT_EQ(find_folded_in(each.content, each.pattern), each.found);
+        EXPECT_EQ(search_string(true, each.content, 0, each.pattern), each.found);
         if (each.content.size() == each.pattern.size()) {
-            EXPECT_EQ(find_folded_in(each.pattern, each.content), each.found) << "the other way round";
+            EXPECT_EQ(search_string(true, each.pattern, 0, each.content), each.found) << "the other way round";
         }
     }
 }
