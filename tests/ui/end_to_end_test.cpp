@@ -43,38 +43,59 @@ std::string output_of(const std::string& command) {
 
 void run(const std::string& command) { ASSERT_EQ(std::system(command.c_str()), 0) << command; }
 
-// Xvfb picks a free display itself and writes its number to the pipe.
+// A server of the test's own that says where it listens in one line written
+// to a descriptor named on its command line: `command` has "{fd}" where the
+// descriptor's number goes. Its pid, and the line, empty when no whole line
+// came within 10 s. What the server logs is dropped.
+struct Server {
+    pid_t pid = -1;
+    std::string line;
+};
+
+Server start_server(std::vector<std::string> command) {
+    int fds[2];
+    if (::pipe(fds) != 0) return {};
+    for (std::string& word : command) {
+        if (const auto at = word.find("{fd}"); at != std::string::npos) word.replace(at, 4, std::to_string(fds[1]));
+    }
+    Server server;
+    server.pid = ::fork();
+    if (server.pid == 0) {
+        ::close(fds[0]);
+        int null_fd = ::open("/dev/null", O_WRONLY);
+        ::dup2(null_fd, 1);
+        ::dup2(null_fd, 2);
+        std::vector<char*> arguments;
+        for (std::string& word : command) arguments.push_back(word.data());
+        arguments.push_back(nullptr);
+        ::execvp(arguments[0], arguments.data());
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Up to the line feed, however the bytes arrive.
+    pollfd ready{fds[0], POLLIN, 0};
+    char byte = 0;
+    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &byte, 1) == 1 && byte != '\n') server.line += byte;
+    ::close(fds[0]);
+    if (byte != '\n') server.line.clear();
+    return server;
+}
+
+// Xvfb picks a free display itself and writes its number.
 struct XServer {
     pid_t pid = -1;
     std::string display;
 };
 
 XServer start_x_server() {
-    int fds[2];
-    if (::pipe(fds) != 0) return {};
-    XServer server;
-    server.pid = ::fork();
-    if (server.pid == 0) {
-        ::close(fds[0]);
-        const std::string fd = std::to_string(fds[1]);
-        int null_fd = ::open("/dev/null", O_WRONLY);
-        ::dup2(null_fd, 2);
-        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-noreset", "-nolisten",
-                 "tcp", static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(fds[1]);
-    // The number ends with a line feed; read up to it, however the bytes arrive.
-    std::string number;
-    pollfd ready{fds[0], POLLIN, 0};
-    char byte = 0;
-    while (::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &byte, 1) == 1 && byte != '\n') number += byte;
-    ::close(fds[0]);
-    if (byte != '\n' || number.empty()) return server;
+    const Server started = start_server(
+        {"Xvfb", "-displayfd", "{fd}", "-screen", "0", "1024x768x24", "-noreset", "-nolisten", "tcp"});
+    XServer server{started.pid, ""};
+    if (started.line.empty()) return server;
     // Then wait until clients really get in.
     for (int attempt = 0; attempt < 100; ++attempt) {
-        if (std::system(("xdpyinfo -display :" + number + " >/dev/null 2>&1").c_str()) == 0) {
-            server.display = ":" + number;
+        if (std::system(("xdpyinfo -display :" + started.line + " >/dev/null 2>&1").c_str()) == 0) {
+            server.display = ":" + started.line;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -82,12 +103,26 @@ XServer start_x_server() {
     return server;
 }
 
-pid_t start_program(const std::string& display) {
+// A D-Bus session of the test's own, on which the accessibility bus starts
+// when the program asks for it; its line is the session's address.
+Server start_session_bus() {
+    return start_server({"dbus-daemon", "--session", "--nofork", "--nopidfile", "--print-address={fd}"});
+}
+
+// With a bus address the program's accessibility bridge is on, on that bus,
+// so a screen reader's view of it can be read; without, it is off as in the
+// other window tests.
+pid_t start_program(const std::string& display, const std::string& bus_address = "") {
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::setenv("DISPLAY", display.c_str(), 1);
         ::setenv("GSETTINGS_BACKEND", "memory", 1);
-        ::setenv("NO_AT_BRIDGE", "1", 1);
+        if (bus_address.empty()) {
+            ::setenv("NO_AT_BRIDGE", "1", 1);
+        } else {
+            ::setenv("DBUS_SESSION_BUS_ADDRESS", bus_address.c_str(), 1);
+            ::unsetenv("NO_AT_BRIDGE");
+        }
         ::execl(TESSALINE_PROGRAM, TESSALINE_PROGRAM, static_cast<char*>(nullptr));
         ::_exit(127);
     }
@@ -240,6 +275,10 @@ protected:
             ::waitpid(program_, nullptr, 0);
         }
         stop_window_manager();
+        if (bus_.pid > 0) {
+            ::kill(bus_.pid, SIGTERM);
+            ::waitpid(bus_.pid, nullptr, 0);
+        }
         ::kill(server_.pid, SIGTERM);
         ::waitpid(server_.pid, nullptr, 0);
     }
@@ -255,7 +294,7 @@ protected:
     // Starts the program and gives its window the keyboard, as a desktop
     // would; the window's id, empty when it did not appear.
     std::string open_window() {
-        program_ = start_program(server_.display);
+        program_ = start_program(server_.display, bus_.line);
         const std::string window = find_window("Tessaline");
         if (window.empty()) return window;
         origin_ = window_origin(window);
@@ -302,7 +341,15 @@ protected:
         run("xdotool mousemove --sync " + std::to_string(screen_x(x)) + " " + std::to_string(screen_y(y)));
     }
 
+    // The lines of text a screen reader reads in the program's window `title`,
+    // through the bus of start_session_bus; empty when it finds no such window.
+    std::string text_read_out(const std::string& title) const {
+        return output_of("DBUS_SESSION_BUS_ADDRESS='" + bus_.line + "' /usr/bin/python3 " TESSALINE_WINDOW_TEXT
+                         " " + fs::path(TESSALINE_PROGRAM).filename().string() + " '" + title + "'");
+    }
+
     XServer server_;
+    Server bus_;
     pid_t program_ = -1;
     pid_t window_manager_ = -1;
     Origin origin_;
@@ -359,8 +406,15 @@ TEST_F(end_to_end, keys_after_the_report_do_not_run_again) {
 // pointer over the whole window is the busy one, the desktop's pings are
 // answered and an uncovered window is drawn again meanwhile; Return, Space,
 // a click on the button and text typed into a field during the run are all
-// dropped, so the report stays up and every file holds the edit once.
+// dropped, so the report stays up with the run's counts and every file holds
+// the edit once.
 TEST_F(end_to_end, a_long_run_shows_it_works_and_drops_the_input_given_meanwhile) {
+    // The report's text is read as a screen reader reads it.
+    if (std::system("command -v dbus-daemon >/dev/null && /usr/bin/python3 -c 'import pyatspi' 2>/dev/null") != 0) {
+        GTEST_SKIP() << "needs dbus-daemon and python3-pyatspi (scripts/install-deps.sh test)";
+    }
+    bus_ = start_session_bus();
+    ASSERT_FALSE(bus_.line.empty()) << "dbus-daemon did not start";
     ASSERT_TRUE(start_window_manager()) << "openbox did not start";
     constexpr int kFolders = 200;
     constexpr int kFilesPerFolder = 200;
@@ -419,6 +473,9 @@ TEST_F(end_to_end, a_long_run_shows_it_works_and_drops_the_input_given_meanwhile
     EXPECT_TRUE(answers_ping(display, std::stoul(window), std::chrono::seconds(5)));
     EXPECT_EQ(output_of("xdotool search --onlyvisible --name '^OPERATION COMPLETED$' | head -n 1"), report)
         << "the report was closed by input given during the run";
+    const std::string files = std::to_string(kFolders * kFilesPerFolder);
+    EXPECT_EQ(text_read_out("OPERATION COMPLETED"), "Files by mask:" + files + "\nFiles changed:" + files +
+                                                        "\nErors I/O:0");
     run("xdotool windowfocus --sync " + report + " key Return");
     ASSERT_TRUE(wait_until([] { return output_of("xdotool search --onlyvisible --name "
                                                  "'^OPERATION COMPLETED$'").empty(); },
