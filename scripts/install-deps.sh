@@ -6,7 +6,7 @@ set -euo pipefail
 build_packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgtk-3-dev libxtst-dev libacl1-dev libattr1-dev fonts-dejavu-core fonts-liberation2)
 test_packages=(libgtest-dev xvfb xauth x11-utils xdotool imagemagick python3
                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine googletest)
-bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf)
+bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf libfuse3-dev fuse3 strace)
 # The Debian package, the Windows setup program and zip (which needs the
 # Windows build), and the checks the tests make of them.
 package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest dpkg-dev
