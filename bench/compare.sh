@@ -477,7 +477,8 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, {RW} build-bench/bench/read_write_once," \
+  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch," \
+    "{RW} build-bench/bench/read_write_once and {SF} build-bench/bench/syscall_floor (both with --sync when run_batch syncs: ${floor_sync:-not} this time)," \
     "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
     "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere), and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
   echo

@@ -39,8 +39,8 @@ latency_rows() (
     view=$disk/$scenario.mount
     mkdir -p "$view"
     mounts+=("$view")
-    printf '### %s: the first %d files of S1, %d of them changed, %s ms a request; rg -c uses its default threads on %d cores (latency_fs over %s)\n\n' \
-      "$(echo "$scenario" | tr a-z A-Z)" "$files" "$(grep -rl --include='*.txt' "$needle" "$tree" | wc -l)" \
+    printf '### %s: the first %s files of S1, %d of them changed, %s ms a request; rg -c uses its default threads on %d cores (latency_fs over %s)\n\n' \
+      "$(echo "$scenario" | tr a-z A-Z)" "$(echo "$files" | sed -E 's/([0-9])([0-9]{3})$/\1,\2/')" "$(grep -rl --include='*.txt' "$needle" "$tree" | wc -l)" \
       "$delay_ms" "$(nproc)" "$(findmnt -n -o FSTYPE --target "$disk" | head -n 1)" >>"$report"
     (
       work_view=$view
