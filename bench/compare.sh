@@ -128,7 +128,7 @@ bench_commands() {
   done
   rm -rf "$work"
 
-  # Ratios are to the fastest read-only floor of this workload.
+  # Ratios are to the fastest floor of this workload, read-only or editing.
   local floor
   floor=$(printf '%s\n' "${rows[@]}" | awk -F'\t' '$1 ~ /floor$/ { if (best == "" || $4 < best) best = $4 } END { print best }')
   {
