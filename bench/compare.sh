@@ -11,7 +11,7 @@
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
 # BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
-# workloads (or "cold", "wine") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
+# workloads (or "cold", "wine", "latency", "scale") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,9 +20,10 @@ repo=$PWD
 scripts/install-deps.sh bench
 # Only what is timed is built, so the rest of the tree cannot hold this up.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target run_batch make_workload read_write_once
+cmake --build build-bench --target run_batch make_workload read_write_once syscall_floor
 run_batch=$repo/build-bench/bench/run_batch
 read_write_once=$repo/build-bench/bench/read_write_once
+syscall_floor=$repo/build-bench/bench/syscall_floor
 make_workload=$repo/build-bench/bench/workload/make_workload
 [ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
 
@@ -48,17 +49,35 @@ printf %s "sandpiperling" >"$results/longer"
 report=$results/report.md
 : >"$report"
 
+# The floors that write make the durability calls the program makes: whether
+# it does is seen, not assumed, from one small run on the disk.
+program_syncs() {
+  local tree=$disk/sync-probe
+  mkdir -p "$tree" && printf '%s\n' "$needle" >"$tree/a.txt"
+  strace -f -qq -e trace=fsync,fdatasync,sync_file_range -o "$results/sync-probe" \
+    "$run_batch" --path "$tree" --mask '*.txt' --search-file "$results/search" \
+    --replace-file "$results/replace" --case >/dev/null
+  rm -rf "$tree"
+  grep -q . "$results/sync-probe"
+}
+floor_sync=""
+program_syncs && floor_sync="--sync"
+
 # The tree's names and bytes as one line, to compare what tools left behind.
 tree_digest() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
 }
 
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
-# with kind ours, peer, floor or extra (timed, not compared); in the command
-# {W} stands for the workload copy, {RB} for run_batch, {RW} for
-# read_write_once and {P} for the folder of pattern and output files. Adds one
-# table row per command to the report. $after_copy, when set, is run after
-# each fresh copy (the cold rows drop the page cache there).
+# with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
+# does: compared) or extra (timed, not compared); in the command {W} stands
+# for the workload copy, {RB} for run_batch, {RW} for read_write_once and
+# {SF} for syscall_floor (both synced when run_batch syncs) and {P} for the
+# folder of pattern and output files. Adds one table row per command to the
+# report. $before_copy and $after_copy, when set, are run before and after
+# each fresh copy (the cold rows drop the page cache after it, the latency
+# rows mount the copy); $work_view, when set, is where the commands see the
+# copy.
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
@@ -67,9 +86,10 @@ bench_commands() {
   local row kind label template command count csv median mean stddev digest same
   for row in "$@"; do
     IFS=$'\t' read -r kind label template <<<"$row"
-    command=${template//\{W\}/$work}
+    command=${template//\{W\}/${work_view:-$work}}
     command=${command//\{RB\}/$run_batch}
-    command=${command//\{RW\}/$read_write_once}
+    command=${command//\{RW\}/$read_write_once${floor_sync:+ $floor_sync}}
+    command=${command//\{SF\}/$syscall_floor${floor_sync:+ $floor_sync}}
     command=${command//\{P\}/$results}
     count=$runs
     case $label in
@@ -80,18 +100,19 @@ bench_commands() {
     # A tool that takes seconds runs once untimed first, and is left out
     # when that run does not end within the limit.
     if [ "$count" = "$slow_runs" ]; then
-      rm -rf "$work" && cp -a "$pristine" "$work" && sync -f "$work"
+      sh -c "${before_copy:-true}" && rm -rf "$work" && cp -a "$pristine" "$work" && sync -f "$work" &&
+        sh -c "${after_copy:-true}"
       if ! timeout -k 5 "$limit" sh -c "$command" >/dev/null 2>&1; then
         rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$limit"$'\t'"$limit"$'\t'0$'\t'0$'\t'"**stopped**: one run took over $limit s")
         continue
       fi
     fi
     hyperfine --style basic --runs "$count" \
-      --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}" \
+      --prepare "${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}" \
       --export-csv "$csv" -n "$label" "$command"
     IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$csv")
     same="-"
-    if [ "$kind" = ours ] || [ "$kind" = peer ]; then
+    if [ "$kind" = ours ] || [ "$kind" = peer ] || [ "$kind" = editing-floor ]; then
       digest=$(tree_digest "$work")
       [ "$kind" = ours ] && expected=$digest
       if [ "$digest" = "$(tree_digest "$pristine")" ]; then
@@ -107,15 +128,15 @@ bench_commands() {
   done
   rm -rf "$work"
 
-  # Ratios are to the fastest read-only floor of this workload.
+  # Ratios are to the fastest floor of this workload, read-only or editing.
   local floor
-  floor=$(printf '%s\n' "${rows[@]}" | awk -F'\t' '$1 == "floor" { if (best == "" || $4 < best) best = $4 } END { print best }')
+  floor=$(printf '%s\n' "${rows[@]}" | awk -F'\t' '$1 ~ /floor$/ { if (best == "" || $4 < best) best = $4 } END { print best }')
   {
     echo "| tool | median s | mean ± σ s | runs | × fastest floor | same files as run_batch | command |"
     echo "|---|---:|---:|---:|---:|---|---|"
     printf '%s\n' "${rows[@]}" | sort -t$'\t' -k4,4g | awk -F'\t' -v floor="$floor" '{
       gsub(/\|/, "\\|", $2); gsub(/\|/, "\\|", $3)
-      name = $2 ($1 == "floor" ? " (floor)" : "")
+      name = $2 ($1 ~ /floor$/ ? " (floor)" : "")
       ratio = floor == "" ? "-" : sprintf("%.2f", $4 / floor)
       if ($7 == 0) printf "| %s | > %d | | 0 | > %s | %s | `%s` |\n", name, $4, ratio, $8, $3
       else printf "| %s | %.3f | %.3f ± %.3f | %d | %s | %s | `%s` |\n", name, $4, $5, $6, $7, ratio, $8, $3 }'
@@ -182,6 +203,7 @@ if wanted s1; then
   scenario_heading s1 "$disk" "20,000 files of about 4 KiB, 360 of the 18,000 .txt files changed"
   mapfile -t rows < <(edit_rows "" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
   rows+=("extra"$'\t'"run_batch (nothing found)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
+  rows+=("editing-floor"$'\t'"syscall floor"$'\t'"{SF} {W} .txt $needle $replacement")
   bench_commands s1 "$disk" "${rows[@]}"
 
   # What the safe write costs per changed file, from S1 with every .txt file
@@ -371,6 +393,9 @@ if wanted s5; then
   echo >>"$report"
 fi
 
+wanted latency && source bench/latency.sh
+wanted scale && source bench/scale.sh
+
 # One line per goal: our median over the reference, against the target.
 goal_line() {
   local what=$1 ours=$2 reference=$3 target=$4
@@ -410,6 +435,20 @@ goal_line "Windows build under Wine: 10 M insertions against 1 M" "$(median_of w
   "$(median_of wine "run_batch.exe 1 M")" 12
 goal_line "S5 against sd, every form replaced" "$(median_of s5 run_batch)" "$(median_of s5 sd)" 0.8
 goal_line "S5 ms per MB at 40 MB against at 5 MB" "$(median_of s5lin 40)" "$(median_of s5lin 5)" 1.3
+goal_line "S1 against the syscall floor" "$(median_of s1 run_batch)" "$(median_of s1 "syscall floor")" 1.2
+for delay in 0.2 1; do
+  goal_line "latency $delay ms against rg -c ($(nproc) cores)" "$(median_of "latency$delay" run_batch)" \
+    "$(median_of "latency$delay" "rg -c")" 1.5
+  goal_line "latency $delay ms against grep -rl | xargs sed -i" "$(median_of "latency$delay" run_batch)" \
+    "$(median_of "latency$delay" "grep -rl | xargs sed -i")" 0.2
+done
+goal_line "200,000 files against the syscall floor" "$(median_of scale run_batch)" "$(median_of scale "syscall floor")" 1.2
+goal_line "200,000 files against grep -rl | xargs sed -i" "$(median_of scale run_batch)" \
+  "$(median_of scale "grep -rl | xargs sed -i")" 0.8
+goal_line "2 GB, one match, against reading and writing it once" "$(median_of big2g run_batch)" \
+  "$(median_of big2g "read and write once through one block")" 1.2
+goal_line "1 GB, 10 M matches, longer replacement, against reading and writing it once" \
+  "$(median_of dense1g "run_batch (longer replacement)")" "$(median_of dense1g "read and write once through one block")" 1.3
 if [ -f "$results/memory" ]; then
   awk -F'|' '$2 == "run_batch" {
     limit = (2 * $4 + 4 * 1048576) / 1024
@@ -438,7 +477,8 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload, {RB} build-bench/bench/run_batch, {RW} build-bench/bench/read_write_once," \
+  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch," \
+    "{RW} build-bench/bench/read_write_once and {SF} build-bench/bench/syscall_floor (both with --sync when run_batch syncs: ${floor_sync:-not} this time)," \
     "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
     "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere), and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
   echo

@@ -7,7 +7,7 @@ build_packages=(cmake ninja-build g++ pkg-config libicu-dev libgtest-dev libgtk-
 test_packages=(libgtest-dev xvfb xauth x11-utils xdotool openbox imagemagick python3 xfsprogs btrfs-progs
                g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 fonts-wine googletest
                at-spi2-core python3-pyatspi dbus-daemon)
-bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf)
+bench_packages=(libbenchmark-dev hyperfine ripgrep sd rpl perl time linux-perf libfuse3-dev fuse3 strace)
 # The Debian package, the Windows setup program and zip (which needs the
 # Windows build), and the checks the tests make of them.
 package_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 googletest dpkg-dev

@@ -9,7 +9,10 @@
 //   s5  one .txt file (20 MB unless --size-mb says) of Cyrillic, Greek and
 //       accented Latin words with "фото" in four case forms about every 75
 //       bytes; NEEDLE is ignored
-// Usage: make_workload s1|s2|s3|s4|s5 FOLDER NEEDLE [--size-mb N]
+//   scale  s1 ten times over: 200,000 files, 50 top folders instead of 5,
+//       the same folders and files below each
+// --size-mb also sizes s2 (200 MB unless it says).
+// Usage: make_workload s1|s2|s3|s4|s5|scale FOLDER NEEDLE [--size-mb N]
 // The filler is words of lower-case letters that never contain NEEDLE in any
 // case; every file is checked for that before it is written.
 #include <algorithm>
@@ -162,22 +165,27 @@ std::vector<bool> choose(std::size_t total, std::size_t count, Random& random) {
 
 constexpr std::size_t kFanOut = 5;                  // 5^4 = 625 leaf folders
 constexpr std::size_t kFilesPerLeaf = 32;           // 20,000 files
-constexpr std::size_t kLeaves = kFanOut * kFanOut * kFanOut * kFanOut;
-constexpr std::size_t kFiles = kLeaves * kFilesPerLeaf;
+constexpr std::size_t kLevels = 4;
 constexpr std::string_view kOtherExtensions[] = {".log", ".md", ".csv", ".dat"};
 
-bool make_tree(const std::string& root, std::string_view needle, bool mixed_case) {
+// `top_folders` folders at the first level, kFanOut below each at the others.
+bool make_tree(const std::string& root, std::string_view needle, bool mixed_case,
+               std::size_t top_folders = kFanOut) {
+    const std::size_t leaves = top_folders * kFanOut * kFanOut * kFanOut;
+    const std::size_t files = leaves * kFilesPerLeaf;
     Random random{mixed_case ? 4u : 1u};
     // Every tenth file is not a .txt file.
-    const std::size_t text_files = kFiles - kFiles / 10;
+    const std::size_t text_files = files - files / 10;
     const std::vector<bool> planted_text = choose(text_files, text_files / 50, random);
-    const std::vector<bool> planted_other = choose(kFiles / 10, kFiles / 500, random);
+    const std::vector<bool> planted_other = choose(files / 10, files / 500, random);
     std::size_t text_index = 0;
     std::size_t other_index = 0;
-    for (std::size_t leaf = 0; leaf < kLeaves; ++leaf) {
+    for (std::size_t leaf = 0; leaf < leaves; ++leaf) {
         std::string folder = root;
-        for (std::size_t level = 0, rest = leaf; level < 4; ++level, rest /= kFanOut) {
-            folder += "/level" + std::to_string(level + 1) + "_" + std::to_string(rest % kFanOut);
+        for (std::size_t level = 0, rest = leaf; level < kLevels; ++level) {
+            const std::size_t fan_out = level == 0 ? top_folders : kFanOut;
+            folder += "/level" + std::to_string(level + 1) + "_" + std::to_string(rest % fan_out);
+            rest /= fan_out;
             if (!make_folder(folder)) return false;
         }
         for (std::size_t k = 0; k < kFilesPerLeaf; ++k) {
@@ -196,10 +204,10 @@ bool make_tree(const std::string& root, std::string_view needle, bool mixed_case
     return true;
 }
 
-bool make_one_near_end(const std::string& root, std::string_view needle) {
+bool make_one_near_end(const std::string& root, std::string_view needle, std::size_t megabytes) {
     Random random{2};
     std::string text;
-    const std::size_t total = 200u * 1000u * 1000u;
+    const std::size_t total = megabytes * 1000u * 1000u;
     text.reserve(total);
     append_filler(text, total - 4096, random);
     text += needle;
@@ -281,7 +289,7 @@ bool make_mixed(const std::string& root, std::size_t megabytes) {
 }
 
 int usage() {
-    std::fputs("usage: make_workload s1|s2|s3|s4|s5 FOLDER NEEDLE [--size-mb N]\n", stderr);
+    std::fputs("usage: make_workload s1|s2|s3|s4|s5|scale FOLDER NEEDLE [--size-mb N]\n", stderr);
     return 2;
 }
 
@@ -292,7 +300,7 @@ int main(int argc, char** argv) {
     const std::string_view scenario = argv[1];
     const std::string root = argv[2];
     const std::string_view needle = argv[3];
-    std::size_t megabytes = 20;
+    std::size_t megabytes = scenario == "s2" ? 200 : 20;
     if (argc == 6) {
         if (std::string_view(argv[4]) != "--size-mb") return usage();
         megabytes = std::strtoul(argv[5], nullptr, 10);
@@ -302,10 +310,11 @@ int main(int argc, char** argv) {
     if (needle.empty() || needle.size() > 30 || !make_folder(root)) return usage();
     bool made = false;
     if (scenario == "s1") made = make_tree(root, needle, false);
-    else if (scenario == "s2") made = make_one_near_end(root, needle);
+    else if (scenario == "s2") made = make_one_near_end(root, needle, megabytes);
     else if (scenario == "s3") made = make_dense(root, needle, megabytes);
     else if (scenario == "s4") made = make_tree(root, needle, true);
     else if (scenario == "s5") made = make_mixed(root, megabytes);
+    else if (scenario == "scale") made = make_tree(root, needle, false, 10 * kFanOut);
     else return usage();
     return made ? 0 : 1;
 }

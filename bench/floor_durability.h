@@ -1,0 +1,61 @@
+#pragma once
+// The durability calls the floors make with --sync, by the program's rule:
+// new content is written back and synced before it takes the file's name,
+// many files waiting for one sync where the file system's journal orders a
+// rename after the data it names (ext4 with a journal, XFS), each file
+// synced on its own elsewhere, nothing on file systems in memory; the
+// folders whose entries changed are synced after the renames.
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+enum class FloorDurability { None, JournalOrders, EachFile };
+
+// Asked once per run of the folder the files are written in. The bench's
+// ext4 disks have journals, so ext4 is taken to have one.
+inline FloorDurability floor_durability(int folder, bool synced) {
+    struct statfs system {};
+    if (!synced) {
+        return FloorDurability::None;
+    }
+    if (::fstatfs(folder, &system) != 0) {
+        return FloorDurability::EachFile;
+    }
+    switch (system.f_type) {
+        case TMPFS_MAGIC:
+        case RAMFS_MAGIC: return FloorDurability::None;
+        case XFS_SUPER_MAGIC:
+        case EXT4_SUPER_MAGIC: return FloorDurability::JournalOrders;
+        default: return FloorDurability::EachFile;
+    }
+}
+
+// As soon as a temporary is written: the disk starts on it meanwhile.
+inline void floor_start_writeback(int fd, FloorDurability durability) {
+    if (durability != FloorDurability::None) {
+        ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+    }
+}
+
+// For each waiting temporary, before any takes its name; `last` says
+// whether it is the last of its batch, whose sync seals a journaled batch.
+inline bool floor_make_durable(int fd, FloorDurability durability, bool last) {
+    if (durability == FloorDurability::None) {
+        return true;
+    }
+    bool durable = ::sync_file_range(fd, 0, 0,
+                                     SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
+                                         SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    if (durability == FloorDurability::EachFile || last) {
+        durable = ::fdatasync(fd) == 0 && durable;
+    }
+    return durable;
+}
+
+// Once per folder whose entries the batch changed.
+inline void floor_sync_folder(int folder, FloorDurability durability) {
+    if (durability != FloorDurability::None) {
+        ::fsync(folder);
+    }
+}
