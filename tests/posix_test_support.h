@@ -8,12 +8,30 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "engine/rewrite.h"
+
+// The sanitizers reserve far more address space than they use, so a test that
+// limits the address space cannot run under them.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
+// What the process has mapped, for a limit set a little above it.
+inline std::uint64_t address_space_in_use() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
+}
 
 struct ChildRun {
     bool ran = false;  // false: the child could not set itself up, or was killed

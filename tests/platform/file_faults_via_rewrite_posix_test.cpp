@@ -222,19 +222,6 @@ TEST(file_faults, replacement_keeps_the_acl_and_drops_an_inherited_one) {
     EXPECT_EQ(status_of(folder / "without_acl.txt").st_mode & 07777, 0644u);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-std::uint64_t address_space_in_use() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
 TEST(file_faults, out_of_memory_leaves_file_untouched) {
     if (kSanitized) {
         GTEST_SKIP() << "the sanitizers reserve more address space than any limit allows";

@@ -102,19 +102,6 @@ TEST_F(in_place_faults, a_failed_write_of_a_replacement_leaves_the_file_as_it_wa
     }
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-std::uint64_t address_space_in_use() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * static_cast<std::uint64_t>(::sysconf(_SC_PAGESIZE));
-}
-
 // 24 MB edited within the block it was read into, with room for that block
 // but not for a copy of the old bytes the rewrite would overwrite.
 TEST_F(in_place_faults, old_bytes_that_cannot_be_held_leave_the_file_untouched) {
