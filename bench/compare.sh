@@ -39,12 +39,8 @@ results=$memory/results
 mkdir -p "$results"
 export LC_ALL=C
 
-needle=sandpiper
-replacement=plover
-printf %s "$needle" >"$results/search"
-printf %s "$replacement" >"$results/replace"
-printf %s "sandpipex" >"$results/absent"
-printf %s "sandpiperling" >"$results/longer"
+source bench/pattern_files.sh
+write_pattern_files "$results"
 
 report=$results/report.md
 : >"$report"
@@ -518,4 +514,7 @@ if [ -z "$only" ]; then
 fi
 
 # What syncing every changed file costs, on loop images (root only).
-wanted durability && BENCH_RUNS=$runs BENCH_NO_README=${only:+1} bash bench/durability.sh
+# An `if`, so that a run without these rows still ends with success.
+if wanted durability; then
+  BENCH_RUNS=$runs BENCH_NO_README=${only:+1} bash bench/durability.sh
+fi

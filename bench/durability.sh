@@ -58,11 +58,8 @@ cleanup() {
 trap cleanup EXIT
 export LC_ALL=C
 
-needle=sandpiper
-replacement=plover
-printf %s "$needle" >"$results/search"
-printf %s "$replacement" >"$results/replace"
-printf %s "sandpipex" >"$results/absent"
+source bench/pattern_files.sh
+write_pattern_files "$results"
 report=$results/report.md
 : >"$report"
 
