@@ -8,7 +8,6 @@
 // the others are all still ahead of their turn then. On the ring, what is
 // in flight is let finish first, so the file raced was already opened,
 // looked at and read: the case where what is in hand is out of date.
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>

@@ -139,7 +139,14 @@ struct Fixture {
 
 class ring_fallback : public ::testing::Test {
 protected:
-    void SetUp() override { set_ring_use(RingUse::ForcedOn); }
+    void SetUp() override {
+        io_uring probe_ring;
+        if (io_uring_queue_init(8, &probe_ring, 0) != 0) {
+            GTEST_SKIP() << "the system refuses the ring (old kernel, io_uring_disabled, policy)";
+        }
+        io_uring_queue_exit(&probe_ring);
+        set_ring_use(RingUse::ForcedOn);
+    }
     void TearDown() override {
         kernel = Kernel{};
         set_ring_use(RingUse::Automatic);
