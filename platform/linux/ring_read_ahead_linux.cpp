@@ -66,13 +66,26 @@ void fail(AheadFile& file) {
     file.stage = AheadStage::Failed;
 }
 
+void opened(AheadFile& file, int result);
+
+// Where the ring refuses opens, each is a plain call; its file is then
+// looked at and read on the ring as any other.
+void open_now(AheadFile& file, int flags) {
+    const int fd = ::openat(static_cast<int>(folder_of(file).handle), file.name.c_str(), flags);
+    opened(file, fd >= 0 ? fd : -errno);
+}
+
 void queue_open(AheadFile& file) {
+    const int flags = kReadingFlags | (file.without_no_atime ? 0 : O_NOATIME);
+    if (!ring_offers(IORING_OP_OPENAT)) {
+        open_now(file, flags);
+        return;
+    }
     io_uring_sqe* request = ring_request();
     if (request == nullptr) {
         file.stage = AheadStage::Failed;
         return;
     }
-    const int flags = kReadingFlags | (file.without_no_atime ? 0 : O_NOATIME);
     io_uring_prep_openat(request, static_cast<int>(folder_of(file).handle), file.name.c_str(),
                          flags, 0);
     io_uring_sqe_set_data64(request, tag(file.sequence, Request::Open));
@@ -174,6 +187,9 @@ void opened(AheadFile& file, int result) {
         return;
     }
     if (result < 0) {
+        if (is_refusal(result)) {
+            ring_refuses(IORING_OP_OPENAT);
+        }
         file.stage = AheadStage::Failed;  // a link, a name gone, a refusal: opened at its turn
         return;
     }
@@ -239,6 +255,9 @@ void take(const io_uring_cqe& completion) {
         return;
     }
     if (request == Request::LookAtFolder) {
+        if (is_refusal(completion.res)) {
+            ring_refuses(IORING_OP_STATX);
+        }
         return;
     }
     AheadFile* file = ahead_file_with(number_of(tagged));
@@ -311,7 +330,7 @@ void ring_drain() {
 }
 
 void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRecord>& entries) {
-    if (!expected.on_ring) {
+    if (!expected.on_ring || !ring_offers(IORING_OP_STATX)) {
         return;
     }
     // The first ones only: the walk reaches later ones long after, and the

@@ -87,7 +87,8 @@ TEST_F(hostile, a_file_changed_between_read_and_replace_is_left_as_it_is_now) {
         switch (each.race) {
             case Race::SwapForLink: EXPECT_TRUE(fs::is_symlink(folder / "file.txt")); break;
             case Race::ResaveByRename: EXPECT_EQ(read_file(folder / "file.txt"), "theirs"); break;
-            case Race::Delete: EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "file.txt")));
+            case Race::Delete: EXPECT_FALSE(fs::exists(fs::symlink_status(folder / "file.txt"))); break;
+            default: ADD_FAILURE() << "a race this test does not make";
         }
         if (each.hard_linked) {
             EXPECT_EQ(read_file(folder / "other.txt"), "abc");

@@ -7,14 +7,43 @@
 #include <csignal>
 #include <cstddef>
 #include <filesystem>
+#include <string>
+#include <vector>
 
-enum class Race { SwapForLink, ResaveByRename, Delete };
+// A swap for a link leaves a link of the same user; a stranger's link is
+// owned by nobody (root only). Grown and shrunk are written in place, the
+// inode kept; the others put something new under the name.
+enum class Race {
+    SwapForLink,
+    ResaveByRename,
+    Delete,
+    SwapForStrangersLink,
+    ReplaceByFolder,
+    ReplaceByFifo,
+    GrowInPlace,
+    ShrinkInPlace,
+};
 
 // At the `call`-th look at a name (1: before the file is opened for
 // writing; 2: after the new content is written, just before the rename),
 // does `race` to `path` first. A swap links `path` to `link_target`.
 void race_at_look(int call, Race race, const std::filesystem::path& path,
                   const std::filesystem::path& link_target);
+
+// At the first look at any name in a whole run (the first file to be
+// changed, before it is opened for writing), does `race` first: to that
+// very file when `to_the_looked_file`, else to another of `candidates`
+// (names in `folder`), which every file changing means is still ahead of
+// its turn. raced_path() tells which one it was.
+void race_at_first_look(Race race, bool to_the_looked_file, const std::filesystem::path& folder,
+                        const std::vector<std::string>& candidates,
+                        const std::filesystem::path& link_target);
+std::filesystem::path raced_path();
+// Whether the process held the raced file open just before the race: it
+// had been opened ahead of its turn.
+bool raced_file_was_open();
+// Called just before that race (until disarmed).
+void before_first_look_race(void (*hook)());
 
 // Once `bytes` have been written by one pwrite call, sends `signal` to the
 // process and lets the write go on.
