@@ -261,11 +261,11 @@ const unsigned char* scan(const unsigned char* candidate, const unsigned char* s
         if (!any_lane(low | high)) {
             continue;
         }
-        for (const auto& [kept, base] : {std::pair{low, candidate},
-                                         std::pair{high, candidate + kLaneCount}}) {
-            if (const unsigned char* at = first_accepted(kept, base, matches)) {
-                return at;
-            }
+        if (const unsigned char* at = first_accepted(low, candidate, matches)) {
+            return at;
+        }
+        if (const unsigned char* at = first_accepted(high, candidate + kLaneCount, matches)) {
+            return at;
         }
     }
     for (; starts_end - candidate >= kLaneCount; candidate += kLaneCount) {
@@ -461,6 +461,33 @@ const unsigned char* scan_exact(const unsigned char* candidate, const unsigned c
                           });
 }
 
+template <typename Word>
+Word word_at(const unsigned char* at) {
+    Word word;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// A pattern of one to two words compared as its first word and its last,
+// which overlap when it is shorter than two: two loads per kept candidate and
+// no loop. Its comparisons stop within kShortAgreement bytes, so none is
+// counted.
+template <typename Word>
+const unsigned char* scan_exact_by_words(const unsigned char* candidate,
+                                         const unsigned char* starts_end,
+                                         const unsigned char* pattern,
+                                         std::uint32_t pattern_length) {
+    const std::uint32_t last_word = pattern_length - static_cast<std::uint32_t>(sizeof(Word));
+    const Word head = word_at<Word>(pattern);
+    const Word tail = word_at<Word>(pattern + last_word);
+    const Classes classes{exact_class(pattern[0]), exact_class(pattern[pattern_length - 1]), {}};
+    return scan<2, false>(candidate, starts_end, pattern_length, classes,
+                          [&](const unsigned char* at) {
+                              return word_at<Word>(at) == head &&
+                                     word_at<Word>(at + last_word) == tail;
+                          });
+}
+
 // Out of line, so that the scan of short patterns stays as compact as it was
 // before there was a count.
 [[gnu::noinline]] const unsigned char* scan_exact_counting(const unsigned char* candidate,
@@ -497,8 +524,17 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               static_assert(kShortAgreement == 2 * sizeof(std::uint64_t));
                if (pattern_length > kShortAgreement) {
                    return scan_exact_counting(candidate, starts_end, pattern, pattern_length);
+               }
+               if (pattern_length >= sizeof(std::uint64_t)) {
+                   return scan_exact_by_words<std::uint64_t>(candidate, starts_end, pattern,
+                                                             pattern_length);
+               }
+               if (pattern_length >= sizeof(std::uint32_t)) {
+                   return scan_exact_by_words<std::uint32_t>(candidate, starts_end, pattern,
+                                                             pattern_length);
                }
                NoWork none;
                return scan_exact(candidate, starts_end, pattern, pattern_length, none);

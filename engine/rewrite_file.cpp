@@ -1,7 +1,7 @@
-#include <cstdlib>
 #include <cstring>
 
 #include "engine/content_buffer.h"
+#include "engine/kept_positions.h"
 #include "engine/pattern_search.h"
 #include "engine/rewrite.h"
 #include "platform/file_access.h"
@@ -99,23 +99,23 @@ std::uint32_t write_forward(const ContentBuffer& source, unsigned char* destinat
 // The write position stays ahead of every byte not yet moved, since the
 // growth still to come lies between them.
 bool write_backward(ContentBuffer& content, std::uint32_t edited_length,
-                    const std::uint32_t* positions, std::uint32_t occurrences) {
+                    const KeptPositions& positions) {
     const std::uint32_t original_length = content.length;
     if (!open_gap(content, original_length, edited_length - original_length)) {
         return false;
     }
     std::uint32_t source_end = original_length;
     std::uint32_t written_start = edited_length;
-    for (std::uint32_t index = occurrences; index-- > 0;) {
-        const std::uint32_t span_start = span_after(positions[index]);
+    for_each_kept_backward(positions, [&](std::uint32_t position) {
+        const std::uint32_t span_start = span_after(position);
         written_start -= source_end - span_start;
         move_bytes(content.block + written_start, content.block + span_start,
                    source_end - span_start);
         written_start -= run_settings.replace_length;
         std::memcpy(content.block + written_start, run_settings.replace,
                     run_settings.replace_length);
-        source_end = span_before_end(positions[index]);
-    }
+        source_end = span_before_end(position);
+    });
     return true;
 }
 
@@ -129,25 +129,54 @@ std::uint64_t edited_length(std::uint32_t original_length, std::uint32_t occurre
     return length;
 }
 
-// As many occurrence positions as fit in 1 MiB are kept from the counting
-// pass; a file with more is edited into a second block in a second pass.
-constexpr std::uint32_t kKeptPositionsLimit = 1u << 18;
+// The positions kept from the counting pass may take 1 MiB, and beyond that
+// as much as the edit lengthens the content: then the grown block and the
+// positions together stay within twice the edited length (even where growing
+// the block copies it) plus that 1 MiB. A replacement at least four bytes
+// longer than the search text keeps every position; a file with more than
+// the allowance is edited into a second block in a second pass.
+constexpr std::uint64_t kPositionsAllowance = std::uint64_t{1} << 20;
+
+std::uint64_t growth_per_occurrence() {
+    return run_settings.mode == EditMode::Replace
+               ? run_settings.replace_length - run_settings.search_length
+               : run_settings.replace_length;
+}
+
+// Whether one more chunk of positions stays within the allowance, with the
+// `count`th occurrence the first it will hold.
+bool chunk_allowed(const KeptPositions& kept, std::uint32_t count) {
+    const std::uint64_t allowed =
+        kPositionsAllowance + (count + std::uint64_t{1}) * growth_per_occurrence();
+    return kept.bytes_held + sizeof(PositionChunk) <= allowed;
+}
+
+// Keeps the occurrence at `position`, the `count`th, while the allowance and
+// the memory last; once either ends, every kept position is released and
+// `positions_complete` cleared for good.
+void keep_within_allowance(KeptPositions& kept, bool& positions_complete, std::uint32_t count,
+                           std::uint32_t position) {
+    if (!positions_complete) {
+        return;
+    }
+    if ((needs_chunk(kept) && !chunk_allowed(kept, count)) || !keep_position(kept, position)) {
+        release_positions(kept);
+        positions_complete = false;
+    }
+}
 
 // Counts the occurrences first, so the edited content is written once into a
 // block of exactly its size: growing a block at every edit copies it whole
 // each time on allocators that cannot grow in place, which made long runs of
 // insertions quadratic. When every position was kept, the block that was read
-// is grown and becomes the edited content, so no second block of the file's
-// size has to be faulted in.
+// is grown and becomes the edited content, so the file is searched once and
+// no second block of its size has to be faulted in.
 EditOutcome build_edited_content(ContentBuffer& original, ContentBuffer& edited) {
-    const std::uint32_t most = original.length / run_settings.search_length;
-    const std::uint32_t kept_limit = most < kKeptPositionsLimit ? most : kKeptPositionsLimit;
-    auto* kept = static_cast<std::uint32_t*>(std::malloc(sizeof(std::uint32_t) * kept_limit));
+    KeptPositions kept;
+    bool positions_complete = true;
     const std::uint32_t occurrences =
         for_each_occurrence(original, [&](std::uint32_t index, std::uint32_t position) {
-            if (kept != nullptr && index < kept_limit) {
-                kept[index] = position;
-            }
+            keep_within_allowance(kept, positions_complete, index, position);
         });
     const std::uint64_t length = edited_length(original.length, occurrences);
     EditOutcome outcome = EditOutcome::Edited;
@@ -155,8 +184,8 @@ EditOutcome build_edited_content(ContentBuffer& original, ContentBuffer& edited)
         outcome = EditOutcome::NothingFound;
     } else if (length > UINT32_MAX) {
         outcome = EditOutcome::Failed;
-    } else if (kept != nullptr && occurrences <= kept_limit) {
-        if (write_backward(original, static_cast<std::uint32_t>(length), kept, occurrences)) {
+    } else if (positions_complete) {
+        if (write_backward(original, static_cast<std::uint32_t>(length), kept)) {
             edited = original;
             original = ContentBuffer{};
         } else {
@@ -167,7 +196,7 @@ EditOutcome build_edited_content(ContentBuffer& original, ContentBuffer& edited)
     } else {
         outcome = EditOutcome::Failed;
     }
-    std::free(kept);
+    release_positions(kept);
     return outcome;
 }
 

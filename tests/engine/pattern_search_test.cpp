@@ -134,6 +134,32 @@ void expect_same_occurrences(bool folded, const std::string& content, std::uint3
     }
 }
 
+// Short patterns are compared in words rather than byte by byte, so every
+// length up to past two words is tried over text of two letters, where most
+// candidates agree with the pattern for a while and differ in one byte;
+// half the patterns are cut from the content, so they occur.
+TEST(pattern_search, agrees_with_plain_scan_at_every_short_length) {
+    std::mt19937 random(20261226);
+    auto letters = [&](std::size_t length) {
+        std::string made;
+        while (made.size() < length) made += random() % 2 == 0 ? 'a' : 'b';
+        return made;
+    };
+    for (std::size_t length = 1; length <= 18; ++length) {
+        for (int round = 0; round < 40; ++round) {
+            const std::string content = letters(length + random() % 300);
+            const std::size_t cut_at = random() % (content.size() - length + 1);
+            const std::string pattern =
+                round % 2 == 0 ? letters(length) : content.substr(cut_at, length);
+            for (const bool folded : {false, true}) {
+                SCOPED_TRACE("length " + std::to_string(length) + " round " +
+                             std::to_string(round));
+                expect_same_occurrences(folded, content, 0, pattern);
+            }
+        }
+    }
+}
+
 // The text of each case form list, one form a piece: ASCII, letters of two to
 // four bytes, the Kelvin sign beside k, Latin-1 bytes, lead and continuation
 // bytes on their own, a sequence cut short, a zero byte.

@@ -68,11 +68,15 @@ std::string repeated(const std::string& unit, std::size_t times) {
     return text;
 }
 
-// More occurrences than the rewriter keeps positions for, so the edit is
+// More occurrences than fit in one chunk of kept positions. A replacement
+// four or more bytes longer keeps every position however many there are;
+// with less growth the positions outgrow their allowance, and the edit is
 // written by a second pass into a second block.
 TEST(rewrite_file, edits_files_with_very_many_occurrences) {
-    constexpr std::size_t kLines = 300000;
+    constexpr std::size_t kLines = 400000;
     const RewriteCase cases[] = {
+        {"all positions kept", "ab", "uvwxyz", Replace, true, "", repeated("uvwxyz\n", kLines),
+         true},
         {"longer replacement", "ab", "xyz", Replace, true, "", repeated("xyz\n", kLines), true},
         {"insert before", "ab", "[", InsertBefore, true, "", repeated("[ab\n", kLines), true},
         {"insert after", "AB", "]", InsertAfter, false, "", repeated("ab]\n", kLines), true},
