@@ -200,7 +200,7 @@ void open_one_ahead_and_hint(AheadFile& one) {
 void move_to_ring_when_cold() {
     if (expected.reading_ahead && !expected.on_ring && !ring_refused &&
         ring_use == RingUse::Automatic && cache.cold && !cache.warm) {
-        expected.on_ring = ring_start();
+        expected.on_ring = ring_start_polled();
         ring_refused = !expected.on_ring;
     }
 }
@@ -271,6 +271,12 @@ void drop_expected_files() {
     expected.highest_descriptor = -1;
 }
 
+// Behind latency the run's thread mostly waits, and a poller would only
+// spin; on a local disk submitting the reads is most of its work.
+bool start_ring_for(FileSystemKind kind) {
+    return kind == FileSystemKind::BehindLatency ? ring_start() : ring_start_polled();
+}
+
 // The ring where it pays and where the system grants it: behind latency,
 // and on a local disk once files were found not to be in the cache (until
 // then a walk reads ahead the plain way, so that a warm tree never starts a
@@ -281,7 +287,7 @@ void choose_way(FileSystemKind kind) {
     const bool wanted = ring_use == RingUse::ForcedOn ||
                         (ring_use == RingUse::Automatic && kind != FileSystemKind::InMemory &&
                          (expected.behind_latency || (cache.cold && !cache.warm)));
-    expected.on_ring = wanted && !ring_refused && ring_start();
+    expected.on_ring = wanted && !ring_refused && start_ring_for(kind);
     ring_refused = ring_refused || (wanted && !expected.on_ring);
 }
 
