@@ -63,6 +63,7 @@ bool depth_chosen = false;  // set_read_ahead_depth was called
 RingUse ring_use = RingUse::Automatic;
 CacheGuess cache;
 KnownFileSystem last_file_system;
+bool ring_refused = false;  // asked for in this walk and refused: not asked again
 std::uint64_t walk_descriptor_ceiling = 0;  // 0 until the walk's first folder asks
 
 bool probe_due() {
@@ -91,6 +92,11 @@ void probe_cache(int fd) {
         ++cache.uncached_in_a_row;
         cache.warm = false;
         cache.cold = cache.cold || cache.uncached_in_a_row >= kUncachedProbesForCold;
+        // The next file is asked at once, so that a cold tree is known after
+        // its first two files, not after the sixteenth or later.
+        if (!cache.cold) {
+            cache.files_to_next_probe = 0;
+        }
     }
 }
 
@@ -188,8 +194,21 @@ void open_one_ahead_and_hint(AheadFile& one) {
     one.stage = AheadStage::Ready;
 }
 
+// A walk that found the cache cold moves to the ring at once, rather than at
+// the next folder it expects files of: a run of sibling folders listed one
+// ahead of the other would go on the plain way, a file at a time.
+void move_to_ring_when_cold() {
+    if (expected.reading_ahead && !expected.on_ring && !ring_refused &&
+        ring_use == RingUse::Automatic && cache.cold && !cache.warm) {
+        expected.on_ring = ring_start_polled();
+        ring_refused = !expected.on_ring;
+    }
+}
+
+// The way is looked at again before each file, as the probes among the first
+// files opened may find the cache cold.
 void open_more_ahead() {
-    while (has_room_ahead()) {
+    for (move_to_ring_when_cold(); has_room_ahead(); move_to_ring_when_cold()) {
         AheadFile one;
         one.sequence = expected.next_sequence++;
         const ExpectedName& named = expected.names[expected.next + expected.ahead.size()];
@@ -252,6 +271,12 @@ void drop_expected_files() {
     expected.highest_descriptor = -1;
 }
 
+// Behind latency the run's thread mostly waits, and a poller would only
+// spin; on a local disk submitting the reads is most of its work.
+bool start_ring_for(FileSystemKind kind) {
+    return kind == FileSystemKind::BehindLatency ? ring_start() : ring_start_polled();
+}
+
 // The ring where it pays and where the system grants it: behind latency,
 // and on a local disk once files were found not to be in the cache (until
 // then a walk reads ahead the plain way, so that a warm tree never starts a
@@ -262,7 +287,8 @@ void choose_way(FileSystemKind kind) {
     const bool wanted = ring_use == RingUse::ForcedOn ||
                         (ring_use == RingUse::Automatic && kind != FileSystemKind::InMemory &&
                          (expected.behind_latency || (cache.cold && !cache.warm)));
-    expected.on_ring = wanted && ring_start();
+    expected.on_ring = wanted && !ring_refused && start_ring_for(kind);
+    ring_refused = ring_refused || (wanted && !expected.on_ring);
 }
 
 }  // namespace
@@ -353,6 +379,7 @@ void forget_expected_files() {
     forget_ring_lessons();
     cache = CacheGuess{};
     last_file_system = KnownFileSystem{};
+    ring_refused = false;
     walk_descriptor_ceiling = 0;
 }
 

@@ -4,6 +4,8 @@
 // plain calls.
 #include "platform/linux/ring_linux.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 namespace {
@@ -16,9 +18,15 @@ constexpr unsigned kRingEntries = 128;
 constexpr int kKinds[] = {IORING_OP_OPENAT, IORING_OP_READ, IORING_OP_STATX, IORING_OP_CLOSE};
 constexpr int kKindCount = IORING_OP_LAST;
 
+// How long the kernel's thread of a polled ring keeps looking for requests
+// after the last one before it sleeps; the walk lists a folder between two
+// bursts of requests, well within it.
+constexpr unsigned kPollerIdleMs = 10;
+
 struct Ring {
     io_uring ring{};
     bool running = false;
+    bool polled = false;
     bool offers[kKindCount] = {};
     std::uint32_t in_flight = 0;
 };
@@ -49,6 +57,28 @@ bool start_ring() {
     return io_uring_queue_init_params(kRingEntries, &ring.ring, &plain) == 0;
 }
 
+// One CPU would be shared between the run's thread and the poller.
+bool start_polled_ring() {
+    if (::sysconf(_SC_NPROCESSORS_ONLN) < 2) {
+        return false;
+    }
+    io_uring_params asked{};
+    asked.flags = IORING_SETUP_SQPOLL;
+    asked.sq_thread_idle = kPollerIdleMs;
+    return io_uring_queue_init_params(kRingEntries, &ring.ring, &asked) == 0;
+}
+
+bool take_started_ring() {
+    take_offers();
+    if (!ring.offers[IORING_OP_OPENAT] || !ring.offers[IORING_OP_READ]) {
+        io_uring_queue_exit(&ring.ring);
+        return false;
+    }
+    ring.running = true;
+    ring.in_flight = 0;
+    return true;
+}
+
 }  // namespace
 
 bool ring_start() {
@@ -58,14 +88,19 @@ bool ring_start() {
     if (!start_ring()) {
         return false;
     }
-    take_offers();
-    if (!ring.offers[IORING_OP_OPENAT] || !ring.offers[IORING_OP_READ]) {
-        io_uring_queue_exit(&ring.ring);
-        return false;
+    ring.polled = false;
+    return take_started_ring();
+}
+
+bool ring_start_polled() {
+    if (ring.running) {
+        return true;
     }
-    ring.running = true;
-    ring.in_flight = 0;
-    return true;
+    if (!start_polled_ring()) {
+        return ring_start();
+    }
+    ring.polled = true;
+    return take_started_ring();
 }
 
 void ring_stop() {
@@ -96,6 +131,9 @@ io_uring_sqe* ring_request() {
     io_uring_sqe* request = io_uring_get_sqe(&ring.ring);
     if (request == nullptr) {
         io_uring_submit(&ring.ring);
+        if (ring.polled) {
+            io_uring_sqring_wait(&ring.ring);  // until the poller has taken some
+        }
         request = io_uring_get_sqe(&ring.ring);
     }
     if (request != nullptr) {

@@ -13,6 +13,12 @@
 // requests the read-ahead cannot do without (opening and reading).
 bool ring_start();
 
+// As ring_start, where more than one CPU is online: a thread of the kernel's
+// takes the requests off the ring as they are queued, so that submitting
+// them (on a cold disk, mostly the page cache's work for each read) is not
+// done by the run's thread. Falls back to ring_start's ring.
+bool ring_start_polled();
+
 // Waits for every request still in flight, then ends the ring.
 void ring_stop();
 

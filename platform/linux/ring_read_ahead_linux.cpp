@@ -13,6 +13,8 @@
 #include <cstdlib>
 
 #include <algorithm>
+#include <deque>
+#include <string>
 
 #include "platform/linux/open_now_linux.h"
 #include "platform/linux/ring_linux.h"
@@ -31,8 +33,15 @@ std::uint64_t tag(std::uint64_t number, Request request) {
 Request request_of(std::uint64_t tagged) { return static_cast<Request>(tagged & 7); }
 std::uint64_t number_of(std::uint64_t tagged) { return tagged >> 3; }
 
-// Where the looks at sub-folders write what they find, which nobody reads.
-struct statx folder_look;
+// Where the looks at sub-folders write what they find, which nobody reads,
+// and their names, kept until the last look has come back: a polled ring's
+// kernel thread reads a name when it takes the request, not when it is
+// submitted.
+struct FolderLooks {
+    struct statx found {};
+    std::deque<std::string> names;
+    std::uint32_t in_flight = 0;
+};
 
 struct Lessons {
     // A read on the ring of a descriptor opened without blocking was refused
@@ -50,6 +59,7 @@ struct KeptContent {
 
 Lessons lessons;
 KeptContent kept;
+FolderLooks folder_looks;
 
 bool is_refusal(int result) { return result == -EINVAL || result == -EOPNOTSUPP; }
 
@@ -258,6 +268,9 @@ void take(const io_uring_cqe& completion) {
         if (is_refusal(completion.res)) {
             ring_refuses(IORING_OP_STATX);
         }
+        if (--folder_looks.in_flight == 0) {
+            folder_looks.names.clear();
+        }
         return;
     }
     AheadFile* file = ahead_file_with(number_of(tagged));
@@ -348,12 +361,15 @@ void look_ahead_at_folders(const OpenFolder& folder, const std::vector<ListingRe
         if (request == nullptr) {
             break;
         }
-        io_uring_prep_statx(request, static_cast<int>(folder.handle), entry.name.c_str(),
-                            AT_SYMLINK_NOFOLLOW, STATX_TYPE, &folder_look);
+        folder_looks.names.push_back(entry.name);
+        ++folder_looks.in_flight;
+        io_uring_prep_statx(request, static_cast<int>(folder.handle),
+                            folder_looks.names.back().c_str(), AT_SYMLINK_NOFOLLOW, STATX_TYPE,
+                            &folder_looks.found);
         io_uring_sqe_set_data64(request, tag(0, Request::LookAtFolder));
         io_uring_sqe_set_flags(request, IOSQE_ASYNC);
     }
-    ring_submit();  // now, while the names are there to be read
+    ring_submit();
 }
 
 bool ring_close_later(int fd) {
@@ -394,6 +410,8 @@ void forget_content_read_ahead(int fd) {
 void forget_ring_lessons() {
     free_kept();
     lessons = Lessons{};
+    folder_looks.names.clear();
+    folder_looks.in_flight = 0;
 }
 
 bool take_content_read_ahead(const OpenedFile& file, unsigned char*& data, std::uint32_t& length) {
