@@ -80,8 +80,16 @@ else
     run_tests platform_ring_requests_on_share platform_ring_requests TMPDIR=/mnt/share
     unshare
   }
+  # The kernel's trace of the ring's completions shows that the run used it
+  # and what its requests returned (-11: EAGAIN, a READ refused for O_NONBLOCK).
+  tracing=/sys/kernel/tracing
+  mount -t tracefs tracefs "$tracing" 2>/dev/null
   same=yes
   for way in on off; do
+    if [ -w "$tracing/events/io_uring/io_uring_complete/enable" ]; then
+      echo > "$tracing/trace"
+      echo 1 > "$tracing/events/io_uring/io_uring_complete/enable"
+    fi
     if ! share "/disk/run-$way"; then
       same="no: the share did not mount"
       break
@@ -91,8 +99,13 @@ else
       --replace-file /check/replace --case --ring "$way" >"/tmp/run-$way.out" 2>&1
     took=$(awk -v start="$start" '{ printf "%.2f", $1 - start }' /proc/uptime)
     unshare
+    completions="no trace"
+    if [ -r "$tracing/trace" ]; then
+      echo 0 > "$tracing/events/io_uring/io_uring_complete/enable"
+      completions="$(grep -c 'result' "$tracing/trace") ring completions, $(grep -c 'result -11' "$tracing/trace") EAGAIN, $(grep 'result -' "$tracing/trace" | grep -vc 'result -11') other errors"
+    fi
     (cd "/disk/run-$way" && find . -type f | sort | xargs md5sum) >"/tmp/run-$way.sums"
-    tell "run_batch --ring $way over the share (${DELAY_US} us a request): $took s: $(tr '\n' ' ' <"/tmp/run-$way.out")"
+    tell "run_batch --ring $way over the share (${DELAY_US} us a request): $took s ($completions): $(tr '\n' ' ' <"/tmp/run-$way.out")"
   done
   (cd /check/tree && find . -type f | sort | xargs md5sum) >/tmp/pristine.sums
   if [ "$same" = yes ] && ! cmp -s /tmp/run-on.out /tmp/run-off.out; then
