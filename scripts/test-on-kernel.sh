@@ -27,12 +27,16 @@ if [ -z "$image_package" ]; then
   apt-get -o DPkg::Lock::Timeout=600 update -q >/dev/null
   image_package=$(apt-cache depends linux-image-amd64 | sed -n 's/^ *Depends: \(linux-image-[0-9].*\)/\1/p' | head -n 1)
 fi
-if ! ls "$kernel_dir/${image_package}"_*.deb >/dev/null 2>&1; then
+if [ -n "$image_package" ] && [ -z "$(find "$kernel_dir" -name "${image_package}_*.deb")" ]; then
   # apt-get download writes into the current folder as the _apt user when
   # it can; a folder of root's own makes it fall back to root, with a note.
   (cd "$kernel_dir" && apt-get download "$image_package" 2>&1 | grep -v '^W: Download is performed unsandboxed' || true)
 fi
-deb=$(ls "$kernel_dir/${image_package}"_*.deb | head -n 1)
+deb=$(find "$kernel_dir" -name "${image_package}_*.deb" | head -n 1)
+if [ -z "$image_package" ] || [ -z "$deb" ]; then
+  echo "Debian's kernel package (${image_package:-named by linux-image-amd64}) could not be downloaded." >&2
+  exit 1
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/test-on-kernel.XXXXXX")
 qemu_pid=""
