@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/device_facts_linux.h"
 #include "platform/linux/durability_linux.h"
 #include "platform/linux/file_attributes_linux.h"
 #include "platform/linux/in_place_linux.h"
@@ -39,18 +40,20 @@ void drop_temporary(int folder, Temporary& temporary) {
 // Writes the new content to the temporary and gives it everything the
 // original carries. Failed: the write failed. CannotReplace: the
 // replacement could not be made faithful; the original is untouched.
+// `made` is the temporary as created: its identity and owner are all that
+// is asked of it, and neither changes with what is written.
 Written write_temporary(const OpenedFile& file, const struct stat& original,
                         const unsigned char* data, std::uint32_t length,
                         const Temporary& temporary, struct stat& made) {
     const int original_fd = static_cast<int>(file.handle);
-    if (!carry_inode_flags(original_fd, temporary.fd)) {
+    if (::fstat(temporary.fd, &made) != 0 ||
+        !carry_inode_flags(original_fd, original.st_dev, temporary.fd, made.st_dev)) {
         return Written::CannotReplace;
     }
     if (!write_all(temporary.fd, data, length, 0)) {
         return Written::Failed;
     }
-    if (!carry_owner_attributes_and_mode(original_fd, original, temporary.fd) ||
-        ::fstat(temporary.fd, &made) != 0) {
+    if (!carry_owner_attributes_and_mode(original_fd, original, temporary.fd, made)) {
         return Written::CannotReplace;
     }
     return Written::Done;
@@ -164,10 +167,16 @@ Replacement replace_or_wait(OpenedFile& file, const unsigned char* data, std::ui
         return Replacement::Failed;
     }
     identity_after = identity_of(original);
-    const Durability durability = durability_of(folder);
+    FileIdentity folder_identity;
+    if (!identity_of_descriptor(folder, folder_identity)) {
+        return Replacement::Failed;
+    }
+    const auto folder_device = static_cast<dev_t>(folder_identity.device);
+    const Durability durability = durability_of(folder, folder_device);
     // A rename would split a file with several names into two; in an
     // append-only folder the temporary's name could never be removed.
-    const bool in_place = original.st_nlink > 1 || is_append_only_folder(folder);
+    const bool in_place =
+        original.st_nlink > 1 || is_append_only_folder(folder, folder_device);
     const Written written = in_place ? Written::CannotReplace
                                      : replace_by_rename(file, original, data, length,
                                                          durability, identity_after);

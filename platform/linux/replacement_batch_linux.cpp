@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "platform/descriptor_budget.h"
+#include "platform/linux/device_facts_linux.h"
 #include "platform/linux/in_place_linux.h"
 #include "platform/linux/name_check_linux.h"
 #include "platform/linux/signals_linux.h"
@@ -147,8 +148,8 @@ bool put_in_place(WaitingReplacement& each) {
 }
 
 FileIdentity identity_of_folder(int folder) {
-    struct stat info;
-    return ::fstat(folder, &info) == 0 ? identity_of(info) : FileIdentity{};
+    FileIdentity identity;
+    return identity_of_descriptor(folder, identity) ? identity : FileIdentity{};
 }
 
 // Where a journal orders them, syncing the folder of the last file renamed
