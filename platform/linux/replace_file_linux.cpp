@@ -17,6 +17,7 @@
 #include "platform/linux/stat_linux.h"
 #include "platform/linux/temporary_file_linux.h"
 #include "platform/linux/write_all_linux.h"
+#include "platform/linux/write_ring_linux.h"
 
 namespace {
 
@@ -85,6 +86,7 @@ WaitingReplacement hand_to_batch(OpenedFile& file, int folder, const Temporary& 
     waiting.name = file.name;
     waiting.as_opened = file.as_opened;
     waiting.durability = durability;
+    waiting.on_ring = write_path_on_ring();
     file.handle = -1;
     if (file.owns_folder) {
         file.folder = -1;
@@ -99,7 +101,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
                           const unsigned char* data, std::uint32_t length,
                           Durability durability, FileIdentity& identity_after) {
     const int folder = static_cast<int>(file.folder);
-    const HeldInterrupts held = hold_interrupts();
+    HeldInterrupts held = hold_interrupts();
     Temporary temporary;
     if (!create_temporary(folder, temporary)) {
         release_interrupts(held);
@@ -120,7 +122,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
             start_writeback(temporary.fd);
         }
         identity_after = identity_of(made);
-        wait_in_batch(hand_to_batch(file, batch_folder, temporary, durability));
+        wait_in_batch(hand_to_batch(file, batch_folder, temporary, durability), held);
     } else {
         drop_temporary(folder, temporary);
     }
@@ -128,6 +130,28 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
         release_interrupts(held);
     }
     return written;
+}
+
+// The original as the write path needs it: its stamp, mode, links and
+// owner, but not its access time, which behind latency every read makes
+// stale, so that a full fstat would be one round trip more.
+bool look_at_original(int fd, struct stat& info) {
+    constexpr unsigned kAsked = kStampMask | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID;
+    struct statx look;
+    if (!look_at(fd, kAsked, look) || (look.stx_mask & kAsked) != kAsked) {
+        return ::fstat(fd, &info) == 0;
+    }
+    info = {};
+    info.st_dev = makedev(look.stx_dev_major, look.stx_dev_minor);
+    info.st_ino = look.stx_ino;
+    info.st_mode = look.stx_mode;
+    info.st_nlink = look.stx_nlink;
+    info.st_uid = look.stx_uid;
+    info.st_gid = look.stx_gid;
+    info.st_size = static_cast<off_t>(look.stx_size);
+    info.st_mtim = {look.stx_mtime.tv_sec, look.stx_mtime.tv_nsec};
+    info.st_ctim = {look.stx_ctime.tv_sec, look.stx_ctime.tv_nsec};
+    return true;
 }
 
 bool has_write_bit(const struct stat& info) {
@@ -161,7 +185,7 @@ Replacement replace_or_wait(OpenedFile& file, const unsigned char* data, std::ui
     struct stat original;
     // A file without any write bit is read-only for everyone, root included.
     if (!name_is_as_opened(folder, file.name.c_str(), &file.as_opened) ||
-        ::fstat(static_cast<int>(file.handle), &original) != 0 ||
+        !look_at_original(static_cast<int>(file.handle), original) ||
         !matches(original, file.as_opened) || !has_write_bit(original) ||
         !may_write(folder, file.name.c_str())) {
         return Replacement::Failed;
