@@ -224,6 +224,8 @@ bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint3
 SettledReplacements take_settled_replacements(bool all) {
     if (all) {
         settle_batch();
+    } else {
+        settle_batch_held_long();
     }
     return take_settled();
 }

@@ -36,7 +36,8 @@
 // already durable, each file is old or new whole, and none is reported
 // before every folder is synced. A temporary that has a name from the start
 // (FUSE refuses unnamed ones) then waits in the batch too, with interrupts
-// held from its making until the batch is settled.
+// held from its making until the batch is settled, which is at the latest
+// a quarter of a second later (settle_batch_held_long).
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -44,6 +45,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/descriptor_budget.h"
@@ -61,7 +63,19 @@ struct Batch {
     std::vector<WaitingReplacement> waiting;
     std::vector<bool> verdicts;  // settled, not yet handed out
     HeldInterrupts held;         // while named temporaries wait on the ring
+    std::int64_t held_since = 0; // ns on the monotonic clock
 };
+
+// A named temporary keeps interrupts held while the walk goes on; a batch
+// that has held them this long is settled at the next file, so that Ctrl+C
+// or a polite kill is answered within about this much plus one settle.
+constexpr std::int64_t kLongestHold = 250 * 1000000LL;
+
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 Batch batch;
 
@@ -359,6 +373,7 @@ void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held) {
     batch.waiting.push_back(std::move(replacement));
     if (named && held.held && !batch.held.held) {
         batch.held = held;
+        batch.held_since = now_ns();
         held.held = false;
     }
     if (is_full(batch.waiting.back())) {
@@ -395,6 +410,12 @@ void settle_batch() {
     const HeldInterrupts held = batch.held;
     batch.held = HeldInterrupts{};
     release_interrupts(held);
+}
+
+void settle_batch_held_long() {
+    if (batch.held.held && now_ns() - batch.held_since >= kLongestHold) {
+        settle_batch();
+    }
 }
 
 SettledReplacements take_settled() {

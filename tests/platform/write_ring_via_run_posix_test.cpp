@@ -10,6 +10,8 @@
 #include <liburing.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -17,6 +19,7 @@
 #include "platform/file_access.h"
 #include "tests/batch/form.h"
 #include "tests/platform/temporary_fallback_seams_posix.h"
+#include "tests/posix_test_support.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -160,4 +163,33 @@ TEST_F(write_ring, a_file_saved_while_its_replacement_waits_is_left_as_saved) {
     EXPECT_EQ(tree.read("c.txt"), "x");
     EXPECT_TRUE(saved_while_waiting.empty());
     EXPECT_EQ(entries(), 3u);
+}
+
+// Named temporaries keep interrupts held while they wait in the batch: a
+// signal that comes while one is written ends the process only once the
+// batch is settled, with every file it replaced new and whole and no
+// temporary left beside them.
+TEST_F(write_ring, a_signal_while_named_temporaries_wait_leaves_no_stray_name) {
+    const std::string big(1 << 20, 'a');
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        tree.write("small.txt", "a");
+        tree.write("big.txt", big);
+        tree.write("other.txt", "a");
+        const ChildRun child = run_in_child([&] {
+            set_ring_use(RingUse::ForcedOn);
+            refuse_unnamed_temporaries(EOPNOTSUPP);
+            interrupt_write_after(4096, signal);
+            run(Form{tree.root.string(), "*.txt", "a", "b"});
+            return true;
+        });
+        EXPECT_FALSE(child.ran);
+        EXPECT_EQ(child.signal, signal);
+        EXPECT_TRUE(tree.read("big.txt") == std::string(1 << 20, 'b'));  // a megabyte: not shown
+        for (const char* name : {"small.txt", "other.txt"}) {
+            const std::string now = tree.read(name);
+            EXPECT_TRUE(now == "a" || now == "b") << name << ": " << now;
+        }
+        EXPECT_EQ(entries(), 3u);
+    }
 }
