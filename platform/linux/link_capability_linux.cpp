@@ -1,15 +1,18 @@
 #include "platform/linux/link_capability_linux.h"
 
 #include <linux/capability.h>
+#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
 
 // The program never changes its own capabilities, so a process asks once;
-// a child made by fork asks again.
-pid_t asked_in = 0;
+// a child made by fork asks again (a child may drop what its parent had).
+bool asked = false;
 bool may_link = false;
+
+void forget_in_child() { asked = false; }
 
 bool ask_capability() {
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
@@ -23,10 +26,11 @@ bool ask_capability() {
 }  // namespace
 
 bool may_link_descriptor() {
-    const pid_t self = ::getpid();
-    if (asked_in != self) {
+    if (!asked) {
+        static const bool forgotten_in_children =
+            ::pthread_atfork(nullptr, nullptr, forget_in_child) == 0;
         may_link = ask_capability();
-        asked_in = self;
+        asked = forgotten_in_children;
     }
     return may_link;
 }

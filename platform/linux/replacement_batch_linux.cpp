@@ -339,7 +339,9 @@ void close_all_on_ring() {
     }
     std::vector<int> results(fds.size(), kNotOnRing);
     run_on_ring(IORING_OP_CLOSE, std::vector<bool>(fds.size(), true),
-                [&fds](io_uring_sqe* request, std::size_t at) { io_uring_prep_close(request, fds[at]); },
+                [&fds](io_uring_sqe* request, std::size_t at) {
+                    io_uring_prep_close(request, fds[at]);
+                },
                 results);
     for (std::size_t at = 0; at < fds.size(); ++at) {
         if (results[at] == kNotOnRing) {
