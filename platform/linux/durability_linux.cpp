@@ -11,18 +11,10 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <vector>
+
+#include "platform/linux/device_facts_linux.h"
 
 namespace {
-
-struct KnownJournal {
-    dev_t device;
-    bool journal;
-};
-
-// Asked once per device and walk: a device's numbers may be given to another
-// file system once it is unmounted.
-std::vector<KnownJournal> known_journals;
 
 // The block device's kernel name (loop0, nvme0n1p2) from its numbers.
 std::string device_name(dev_t device) {
@@ -42,7 +34,7 @@ std::string device_name(dev_t device) {
 // journal; only a journal orders a rename after the data it names. The
 // driver names its journal's thread in /sys/fs/ext4/<device>/journal_task,
 // "<none>" when there is none.
-bool look_for_journal(dev_t device) {
+bool has_journal(dev_t device) {
     const std::string name = device_name(device);
     if (name.empty()) {
         return false;
@@ -58,25 +50,9 @@ bool look_for_journal(dev_t device) {
     return got > 0 && task[0] >= '0' && task[0] <= '9';
 }
 
-bool has_journal(dev_t device) {
-    for (const KnownJournal& known : known_journals) {
-        if (known.device == device) {
-            return known.journal;
-        }
-    }
-    const bool journal = look_for_journal(device);
-    known_journals.push_back({device, journal});
-    return journal;
-}
-
-}  // namespace
-
-void forget_known_devices() { known_journals.clear(); }
-
-Durability durability_of(int folder) {
-    struct stat info;
+Durability ask_durability(int folder, dev_t device) {
     struct statfs system;
-    if (::fstat(folder, &info) != 0 || ::fstatfs(folder, &system) != 0) {
+    if (::fstatfs(folder, &system) != 0) {
         return Durability::EachFile;
     }
     switch (system.f_type) {
@@ -84,9 +60,21 @@ Durability durability_of(int folder) {
         case RAMFS_MAGIC: return Durability::InMemory;
         case XFS_SUPER_MAGIC: return Durability::JournalOrders;
         case EXT4_SUPER_MAGIC:
-            return has_journal(info.st_dev) ? Durability::JournalOrders : Durability::EachFile;
+            return has_journal(device) ? Durability::JournalOrders : Durability::EachFile;
         default: return Durability::EachFile;
     }
+}
+
+}  // namespace
+
+// Asked once per device and walk, the answer being the file system's.
+Durability durability_of(int folder, dev_t device) {
+    DeviceFacts& facts = facts_of(device);
+    if (!facts.durability_known) {
+        facts.durability = static_cast<std::uint8_t>(ask_durability(folder, facts.device));
+        facts.durability_known = true;
+    }
+    return static_cast<Durability>(facts.durability);
 }
 
 void start_writeback(int fd) {

@@ -1,7 +1,11 @@
 #pragma once
 // How new content is made to survive a power cut on the file system that
 // holds it, so that a file's name never leads to data that is not there yet.
+#include <sys/types.h>
+
 #include <cstdint>
+
+#include "platform/linux/device_facts_linux.h"
 
 enum class Durability : std::uint8_t {
     InMemory,       // tmpfs, ramfs: nothing survives a power cut, nothing to sync
@@ -9,11 +13,9 @@ enum class Durability : std::uint8_t {
     EachFile,       // anything else (btrfs, ext2, network file systems): fdatasync each
 };
 
-// Asked of the folder the new content is written in.
-Durability durability_of(int folder);
-
-// Whether a device's file system has a journal is asked once per walk.
-void forget_known_devices();
+// Asked of the folder the new content is written in, once per device and
+// walk (forget_known_devices, platform/linux/device_facts_linux.h).
+Durability durability_of(int folder, dev_t device);
 
 // Starts writing the file's data to the disk without waiting, so that the
 // disk works on it while the run goes on.

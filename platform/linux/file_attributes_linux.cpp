@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/device_facts_linux.h"
+
 namespace {
 
 // What a user may set with chattr, less append-only and immutable (a file
@@ -18,12 +20,19 @@ namespace {
 constexpr int kCarriedFlags =
     (FS_FL_USER_MODIFIABLE & ~(FS_APPEND_FL | FS_IMMUTABLE_FL)) | FS_NOCOW_FL;
 
-// The flags of an open file; 0 where the file system keeps none.
-bool inode_flags(int fd, int& flags) {
+// The flags of an open file on `device`; 0 where the file system keeps
+// none. A driver without the request refuses it for every file it holds
+// (behind latency each refusal is a round trip), so that is asked once.
+bool inode_flags(int fd, dev_t device, int& flags) {
     flags = 0;
+    DeviceFacts& facts = facts_of(device);
+    if (facts.keeps_no_inode_flags) {
+        return true;
+    }
     if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
         return true;
     }
+    facts.keeps_no_inode_flags = errno == ENOTTY || errno == EOPNOTSUPP;
     return errno == ENOTTY || errno == EOPNOTSUPP || errno == EINVAL;
 }
 
@@ -110,10 +119,12 @@ bool carry_attributes(int original, int replacement) {
 
 }  // namespace
 
-bool carry_inode_flags(int original, int replacement) {
+bool carry_inode_flags(int original, dev_t original_device, int replacement,
+                       dev_t replacement_device) {
     int wanted = 0;
     int present = 0;
-    if (!inode_flags(original, wanted) || !inode_flags(replacement, present)) {
+    if (!inode_flags(original, original_device, wanted) ||
+        !inode_flags(replacement, replacement_device, present)) {
         return false;
     }
     const int flags = (present & ~kCarriedFlags) | (wanted & kCarriedFlags);
@@ -125,11 +136,7 @@ bool carry_inode_flags(int original, int replacement) {
 // to its owner only; the mode last, which also leaves an ACL's mask as the
 // original's group bits.
 bool carry_owner_attributes_and_mode(int original_fd, const struct stat& original,
-                                     int replacement) {
-    struct stat made;
-    if (::fstat(replacement, &made) != 0) {
-        return false;
-    }
+                                     int replacement, const struct stat& made) {
     if ((made.st_uid != original.st_uid || made.st_gid != original.st_gid) &&
         ::fchown(replacement, original.st_uid, original.st_gid) != 0) {
         return false;
@@ -138,7 +145,7 @@ bool carry_owner_attributes_and_mode(int original_fd, const struct stat& origina
            ::fchmod(replacement, original.st_mode & 07777) == 0;
 }
 
-bool is_append_only_folder(int folder) {
+bool is_append_only_folder(int folder, dev_t device) {
     int flags = 0;
-    return inode_flags(folder, flags) && (flags & FS_APPEND_FL) != 0;
+    return inode_flags(folder, device, flags) && (flags & FS_APPEND_FL) != 0;
 }

@@ -4,7 +4,10 @@
 
 #include "platform/linux/stat_linux.h"
 
+// Only what the stamp holds is asked: behind latency a full stat would
+// fetch the access time that every read makes stale, one round trip more.
 extern "C" bool name_is_as_opened(int folder, const char* name, const FileStamp* stamp) {
-    struct stat info;
-    return ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) == 0 && matches(info, *stamp);
+    struct statx info;
+    return ::statx(folder, name, AT_SYMLINK_NOFOLLOW, kStampMask, &info) == 0 &&
+           matches(info, *stamp);
 }

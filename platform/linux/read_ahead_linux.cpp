@@ -389,6 +389,8 @@ void set_read_ahead_depth(std::size_t files) {
     depth_chosen = true;
 }
 
+RingUse chosen_ring_use() { return ring_use; }
+
 void set_ring_use(RingUse use) {
     forget_expected_files();
     ring_use = use;

@@ -11,3 +11,6 @@ bool is_expected_next(const OpenFolder& folder, const char* name);
 // no longer leads to it as opened then: such a file, or one that was not
 // opened ahead, is opened now. More files are opened ahead first.
 bool open_at_its_turn(const OpenFolder& folder, const char* name, OpenedFile& file);
+
+// The ring's use as set_ring_use chose it, for the write path to follow.
+RingUse chosen_ring_use();

@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/device_facts_linux.h"
 #include "platform/linux/durability_linux.h"
 #include "platform/linux/file_attributes_linux.h"
 #include "platform/linux/in_place_linux.h"
@@ -16,6 +17,7 @@
 #include "platform/linux/stat_linux.h"
 #include "platform/linux/temporary_file_linux.h"
 #include "platform/linux/write_all_linux.h"
+#include "platform/linux/write_ring_linux.h"
 
 namespace {
 
@@ -39,18 +41,20 @@ void drop_temporary(int folder, Temporary& temporary) {
 // Writes the new content to the temporary and gives it everything the
 // original carries. Failed: the write failed. CannotReplace: the
 // replacement could not be made faithful; the original is untouched.
+// `made` is the temporary as created: its identity and owner are all that
+// is asked of it, and neither changes with what is written.
 Written write_temporary(const OpenedFile& file, const struct stat& original,
                         const unsigned char* data, std::uint32_t length,
                         const Temporary& temporary, struct stat& made) {
     const int original_fd = static_cast<int>(file.handle);
-    if (!carry_inode_flags(original_fd, temporary.fd)) {
+    if (::fstat(temporary.fd, &made) != 0 ||
+        !carry_inode_flags(original_fd, original.st_dev, temporary.fd, made.st_dev)) {
         return Written::CannotReplace;
     }
     if (!write_all(temporary.fd, data, length, 0)) {
         return Written::Failed;
     }
-    if (!carry_owner_attributes_and_mode(original_fd, original, temporary.fd) ||
-        ::fstat(temporary.fd, &made) != 0) {
+    if (!carry_owner_attributes_and_mode(original_fd, original, temporary.fd, made)) {
         return Written::CannotReplace;
     }
     return Written::Done;
@@ -82,6 +86,7 @@ WaitingReplacement hand_to_batch(OpenedFile& file, int folder, const Temporary& 
     waiting.name = file.name;
     waiting.as_opened = file.as_opened;
     waiting.durability = durability;
+    waiting.on_ring = write_path_on_ring();
     file.handle = -1;
     if (file.owns_folder) {
         file.folder = -1;
@@ -96,7 +101,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
                           const unsigned char* data, std::uint32_t length,
                           Durability durability, FileIdentity& identity_after) {
     const int folder = static_cast<int>(file.folder);
-    const HeldInterrupts held = hold_interrupts();
+    HeldInterrupts held = hold_interrupts();
     Temporary temporary;
     if (!create_temporary(folder, temporary)) {
         release_interrupts(held);
@@ -117,7 +122,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
             start_writeback(temporary.fd);
         }
         identity_after = identity_of(made);
-        wait_in_batch(hand_to_batch(file, batch_folder, temporary, durability));
+        wait_in_batch(hand_to_batch(file, batch_folder, temporary, durability), held);
     } else {
         drop_temporary(folder, temporary);
     }
@@ -125,6 +130,28 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
         release_interrupts(held);
     }
     return written;
+}
+
+// The original as the write path needs it: its stamp, mode, links and
+// owner, but not its access time, which behind latency every read makes
+// stale, so that a full fstat would be one round trip more.
+bool look_at_original(int fd, struct stat& info) {
+    constexpr unsigned kAsked = kStampMask | STATX_MODE | STATX_NLINK | STATX_UID | STATX_GID;
+    struct statx look;
+    if (!look_at(fd, kAsked, look) || (look.stx_mask & kAsked) != kAsked) {
+        return ::fstat(fd, &info) == 0;
+    }
+    info = {};
+    info.st_dev = makedev(look.stx_dev_major, look.stx_dev_minor);
+    info.st_ino = look.stx_ino;
+    info.st_mode = look.stx_mode;
+    info.st_nlink = look.stx_nlink;
+    info.st_uid = look.stx_uid;
+    info.st_gid = look.stx_gid;
+    info.st_size = static_cast<off_t>(look.stx_size);
+    info.st_mtim = {look.stx_mtime.tv_sec, look.stx_mtime.tv_nsec};
+    info.st_ctim = {look.stx_ctime.tv_sec, look.stx_ctime.tv_nsec};
+    return true;
 }
 
 bool has_write_bit(const struct stat& info) {
@@ -158,16 +185,22 @@ Replacement replace_or_wait(OpenedFile& file, const unsigned char* data, std::ui
     struct stat original;
     // A file without any write bit is read-only for everyone, root included.
     if (!name_is_as_opened(folder, file.name.c_str(), &file.as_opened) ||
-        ::fstat(static_cast<int>(file.handle), &original) != 0 ||
+        !look_at_original(static_cast<int>(file.handle), original) ||
         !matches(original, file.as_opened) || !has_write_bit(original) ||
         !may_write(folder, file.name.c_str())) {
         return Replacement::Failed;
     }
     identity_after = identity_of(original);
-    const Durability durability = durability_of(folder);
+    FileIdentity folder_identity;
+    if (!identity_of_descriptor(folder, folder_identity)) {
+        return Replacement::Failed;
+    }
+    const auto folder_device = static_cast<dev_t>(folder_identity.device);
+    const Durability durability = durability_of(folder, folder_device);
     // A rename would split a file with several names into two; in an
     // append-only folder the temporary's name could never be removed.
-    const bool in_place = original.st_nlink > 1 || is_append_only_folder(folder);
+    const bool in_place =
+        original.st_nlink > 1 || is_append_only_folder(folder, folder_device);
     const Written written = in_place ? Written::CannotReplace
                                      : replace_by_rename(file, original, data, length,
                                                          durability, identity_after);
@@ -191,6 +224,8 @@ bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint3
 SettledReplacements take_settled_replacements(bool all) {
     if (all) {
         settle_batch();
+    } else {
+        settle_batch_held_long();
     }
     return take_settled();
 }

@@ -26,6 +26,18 @@
 // commits them all), so that a file counted as changed is durable when the
 // report shows it. Never syncfs: it would wait for other programs'
 // data and report their errors as ours.
+//
+// Behind latency (platform/linux/write_ring_linux.h) each of those steps is
+// one round trip per file, so each is sent for every file of the batch at
+// once on a ring: the temporaries' fdatasyncs, then their closes, then,
+// after every last look, the renames, then the originals' closes. The
+// renames are then in flight together and may reach the server in any
+// order; that loses nothing there, since every one of them names content
+// already durable, each file is old or new whole, and none is reported
+// before every folder is synced. A temporary that has a name from the start
+// (FUSE refuses unnamed ones) then waits in the batch too, with interrupts
+// held from its making until the batch is settled, which is at the latest
+// a quarter of a second later (settle_batch_held_long).
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -33,13 +45,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <vector>
 
 #include "platform/descriptor_budget.h"
+#include "platform/linux/device_facts_linux.h"
 #include "platform/linux/in_place_linux.h"
 #include "platform/linux/name_check_linux.h"
 #include "platform/linux/signals_linux.h"
 #include "platform/linux/stat_linux.h"
+#include "platform/linux/write_ring_linux.h"
 #include "platform/read_block.h"
 
 namespace {
@@ -47,7 +62,20 @@ namespace {
 struct Batch {
     std::vector<WaitingReplacement> waiting;
     std::vector<bool> verdicts;  // settled, not yet handed out
+    HeldInterrupts held;         // while named temporaries wait on the ring
+    std::int64_t held_since = 0; // ns on the monotonic clock
 };
+
+// A named temporary keeps interrupts held while the walk goes on; a batch
+// that has held them this long is settled at the next file, so that Ctrl+C
+// or a polite kill is answered within about this much plus one settle.
+constexpr std::int64_t kLongestHold = 250 * 1000000LL;
+
+std::int64_t now_ns() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
 
 Batch batch;
 
@@ -55,8 +83,40 @@ bool is_full(const WaitingReplacement& last) {
     const DescriptorBudget& budget = descriptor_budget();
     const auto highest = static_cast<std::size_t>(
         std::max(last.original, std::max(last.folder, last.temporary.fd)));
-    return !last.temporary.name.empty() || batch.waiting.size() >= budget.waiting_replacements ||
+    return (!last.temporary.name.empty() && !last.on_ring) ||
+           batch.waiting.size() >= budget.waiting_replacements ||
            highest >= budget.waiting_ceiling;
+}
+
+bool on_ring(std::size_t at) { return batch.waiting[at].on_ring; }
+
+// A result from the ring, or from the plain call where the ring did not
+// take the request: 0 or a negative errno either way.
+template <typename PlainCall>
+int result_of(int from_ring, PlainCall plain_call) {
+    if (from_ring != kNotOnRing) {
+        return from_ring;
+    }
+    return plain_call() ? 0 : -errno;
+}
+
+// The temporaries that are synced each on its own, all at once on the ring.
+void sync_each_file(std::vector<bool>& durable) {
+    std::vector<bool> wanted(batch.waiting.size());
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        wanted[at] = batch.waiting[at].durability == Durability::EachFile && on_ring(at);
+    }
+    std::vector<int> results(wanted.size(), kNotOnRing);
+    run_on_ring(IORING_OP_FSYNC, wanted, [](io_uring_sqe* request, std::size_t at) {
+        io_uring_prep_fsync(request, batch.waiting[at].temporary.fd, IORING_FSYNC_DATASYNC);
+    }, results);
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        if (batch.waiting[at].durability != Durability::EachFile) {
+            continue;
+        }
+        const int fd = batch.waiting[at].temporary.fd;
+        durable[at] = result_of(results[at], [fd] { return sync_data(fd); }) == 0 && durable[at];
+    }
 }
 
 // Written back and, by the rule above, durable: a verdict for each file.
@@ -68,12 +128,11 @@ void make_durable(std::vector<bool>& durable) {
             continue;
         }
         durable[at] = wait_for_writeback(each.temporary.fd);
-        if (each.durability == Durability::EachFile) {
-            durable[at] = sync_data(each.temporary.fd) && durable[at];
-        } else {
+        if (each.durability == Durability::JournalOrders) {
             last_journaled = &each;
         }
     }
+    sync_each_file(durable);
     // A failed commit fails every file whose durability it was to seal.
     if (last_journaled != nullptr && !sync_data(last_journaled->temporary.fd)) {
         for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
@@ -130,25 +189,107 @@ Named give_file_its_name(WaitingReplacement& each) {
     return Named::Refused;
 }
 
-bool put_in_place(WaitingReplacement& each) {
-    const HeldInterrupts held = hold_interrupts();
-    Named named = give_file_its_name(each);
+// After a rename, or after the failure to give the name: the temporary's
+// own name removed unless the file has it now, and a refused rename made
+// good by writing in place.
+bool finish(WaitingReplacement& each, Named named) {
     if (named == Named::Done) {
         each.temporary.name.clear();
     } else if (!each.temporary.name.empty()) {
         ::unlinkat(each.folder, each.temporary.name.c_str(), 0);
     }
-    bool done = named == Named::Done;
     if (named == Named::Refused && each.temporary.fd >= 0) {
-        done = rewrite_from_temporary(each);
+        return rewrite_from_temporary(each);
     }
+    return named == Named::Done;
+}
+
+bool put_in_place(WaitingReplacement& each) {
+    const HeldInterrupts held = hold_interrupts();
+    const bool done = finish(each, give_file_its_name(each));
     release_interrupts(held);
     return done;
 }
 
+// give_file_its_name for every file of the batch at once: each step (the
+// closes, the last looks, the renames) is sent for all of them before the
+// next, the closes and renames together on the ring.
+void close_temporaries(const std::vector<bool>& wanted, std::vector<Named>& named) {
+    std::vector<int> results(wanted.size(), kNotOnRing);
+    run_on_ring(IORING_OP_CLOSE, wanted, [](io_uring_sqe* request, std::size_t at) {
+        io_uring_prep_close(request, batch.waiting[at].temporary.fd);
+    }, results);
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        if (!wanted[at]) {
+            continue;
+        }
+        const int fd = batch.waiting[at].temporary.fd;
+        batch.waiting[at].temporary.fd = -1;
+        if (result_of(results[at], [fd] { return ::close(fd) == 0; }) != 0) {
+            named[at] = Named::Failed;
+        }
+    }
+}
+
+void rename_temporaries(const std::vector<bool>& wanted, std::vector<Named>& named) {
+    std::vector<int> results(wanted.size(), kNotOnRing);
+    run_on_ring(IORING_OP_RENAMEAT, wanted, [](io_uring_sqe* request, std::size_t at) {
+        const WaitingReplacement& each = batch.waiting[at];
+        io_uring_prep_renameat(request, each.folder, each.temporary.name.c_str(), each.folder,
+                               each.name.c_str(), 0);
+    }, results);
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        if (!wanted[at]) {
+            continue;
+        }
+        WaitingReplacement& each = batch.waiting[at];
+        const char* temporary = each.temporary.name.c_str();
+        const int renamed = result_of(results[at], [&each, temporary] {
+            return ::renameat(each.folder, temporary, each.folder, each.name.c_str()) == 0;
+        });
+        if (renamed == 0) {
+            named[at] = Named::Done;
+            continue;
+        }
+        each.temporary.fd =
+            ::openat(each.folder, temporary, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        named[at] = Named::Refused;
+    }
+}
+
+// The last look stays a plain call: it is answered from what the client
+// knows of the file, with no round trip, and the renames follow it at once.
+void put_all_in_place(std::vector<bool>& done) {
+    const std::size_t count = batch.waiting.size();
+    std::vector<Named> named(count, Named::Failed);
+    std::vector<bool> wanted(count, false);
+    const HeldInterrupts held = hold_interrupts();
+    for (std::size_t at = 0; at < count; ++at) {
+        if (done[at]) {
+            const bool has_name = give_name(batch.waiting[at].folder, batch.waiting[at].temporary);
+            named[at] = has_name ? Named::Done : Named::Refused;
+            wanted[at] = has_name;
+        }
+    }
+    close_temporaries(wanted, named);
+    for (std::size_t at = 0; at < count; ++at) {
+        const WaitingReplacement& each = batch.waiting[at];
+        wanted[at] = wanted[at] && named[at] == Named::Done &&
+                     name_is_as_opened(each.folder, each.name.c_str(), &each.as_opened);
+        if (done[at] && named[at] == Named::Done && !wanted[at]) {
+            named[at] = Named::Failed;
+        }
+    }
+    rename_temporaries(wanted, named);
+    for (std::size_t at = 0; at < count; ++at) {
+        done[at] = done[at] && finish(batch.waiting[at], named[at]);
+    }
+    release_interrupts(held);
+}
+
 FileIdentity identity_of_folder(int folder) {
-    struct stat info;
-    return ::fstat(folder, &info) == 0 ? identity_of(info) : FileIdentity{};
+    FileIdentity identity;
+    return identity_of_descriptor(folder, identity) ? identity : FileIdentity{};
 }
 
 // Where a journal orders them, syncing the folder of the last file renamed
@@ -184,10 +325,59 @@ void close_descriptors(WaitingReplacement& each) {
     }
 }
 
+// Behind latency closing an original is a round trip (a flush): the
+// batch's descriptors are closed all at once.
+void close_all_on_ring() {
+    std::vector<int> fds;
+    for (WaitingReplacement& each : batch.waiting) {
+        for (int* fd : {&each.original, &each.folder, &each.temporary.fd}) {
+            if (*fd >= 0) {
+                fds.push_back(*fd);
+            }
+            *fd = -1;
+        }
+    }
+    std::vector<int> results(fds.size(), kNotOnRing);
+    run_on_ring(IORING_OP_CLOSE, std::vector<bool>(fds.size(), true),
+                [&fds](io_uring_sqe* request, std::size_t at) {
+                    io_uring_prep_close(request, fds[at]);
+                },
+                results);
+    for (std::size_t at = 0; at < fds.size(); ++at) {
+        if (results[at] == kNotOnRing) {
+            ::close(fds[at]);
+        }
+    }
+}
+
+bool any_on_ring() {
+    for (const WaitingReplacement& each : batch.waiting) {
+        if (each.on_ring) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void remove_failed_temporaries(const std::vector<bool>& done) {
+    for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
+        WaitingReplacement& each = batch.waiting[at];
+        if (!done[at] && !each.temporary.name.empty()) {
+            ::unlinkat(each.folder, each.temporary.name.c_str(), 0);
+        }
+    }
+}
+
 }  // namespace
 
-void wait_in_batch(WaitingReplacement replacement) {
+void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held) {
+    const bool named = !replacement.temporary.name.empty();
     batch.waiting.push_back(std::move(replacement));
+    if (named && held.held && !batch.held.held) {
+        batch.held = held;
+        batch.held_since = now_ns();
+        held.held = false;
+    }
     if (is_full(batch.waiting.back())) {
         settle_batch();
     }
@@ -197,21 +387,37 @@ void settle_batch() {
     if (batch.waiting.empty()) {
         return;
     }
+    const bool ring = any_on_ring();
     std::vector<bool> done(batch.waiting.size(), true);
     make_durable(done);
-    for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
-        WaitingReplacement& each = batch.waiting[at];
-        if (!done[at] && !each.temporary.name.empty()) {
-            ::unlinkat(each.folder, each.temporary.name.c_str(), 0);
+    remove_failed_temporaries(done);
+    if (ring) {
+        put_all_in_place(done);
+    } else {
+        for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
+            done[at] = done[at] && put_in_place(batch.waiting[at]);
         }
-        done[at] = done[at] && put_in_place(each);
     }
     sync_changed_folders(done);
-    for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
-        close_descriptors(batch.waiting[at]);
-        batch.verdicts.push_back(done[at]);
+    if (ring) {
+        close_all_on_ring();
+        stop_write_ring();
+    } else {
+        for (WaitingReplacement& each : batch.waiting) {
+            close_descriptors(each);
+        }
     }
+    batch.verdicts.insert(batch.verdicts.end(), done.begin(), done.end());
     batch.waiting.clear();
+    const HeldInterrupts held = batch.held;
+    batch.held = HeldInterrupts{};
+    release_interrupts(held);
+}
+
+void settle_batch_held_long() {
+    if (batch.held.held && now_ns() - batch.held_since >= kLongestHold) {
+        settle_batch();
+    }
 }
 
 SettledReplacements take_settled() {

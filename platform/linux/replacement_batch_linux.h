@@ -5,6 +5,7 @@
 
 #include "platform/file_access.h"
 #include "platform/linux/durability_linux.h"
+#include "platform/linux/signals_linux.h"
 #include "platform/linux/temporary_file_linux.h"
 
 struct WaitingReplacement {
@@ -14,16 +15,24 @@ struct WaitingReplacement {
     std::string name;       // the file's name in `folder`
     FileStamp as_opened;
     Durability durability = Durability::EachFile;
+    bool on_ring = false;   // settled on the ring (platform/linux/write_ring_linux.h)
 };
 
 // Takes the replacement over, descriptors and all, and settles the batch
 // when it is then full or its descriptors come near the limit, or at once
-// for a temporary that has a name (which a killed run must not leave).
-void wait_in_batch(WaitingReplacement replacement);
+// for a temporary that has a name (which a killed run must not leave)
+// unless the batch is settled on the ring. A named temporary's interrupts,
+// `held` since before it was made, are then taken over by the batch, which
+// gives them back once it is settled; `held` is left holding nothing.
+void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held);
 
 // Makes every waiting replacement durable, then gives each its file's name
 // in the order they came, and records a verdict for each.
 void settle_batch();
+
+// Settles the batch if it has held interrupts for its named temporaries a
+// while (a quarter of a second): asked after every file of the walk.
+void settle_batch_held_long();
 
 // The verdicts recorded since the last call, oldest first.
 SettledReplacements take_settled();

@@ -1,0 +1,140 @@
+// A ring per settle: started when a batch behind latency first has a step
+// for it, ended when the settle ends, so that it never outlives the walk's
+// descriptors or is carried into a child. A refusal to start it (ENOSYS,
+// EPERM, ENOMEM) or of a request kind leaves that step to the plain calls.
+#include "platform/linux/write_ring_linux.h"
+
+#include <cerrno>
+
+#include "platform/linux/read_ahead_linux.h"
+#include "platform/linux/read_ahead_state_linux.h"
+
+namespace {
+
+// Enough to have every file of a full batch in flight at once.
+constexpr unsigned kEntries = 64;
+
+struct WriteRing {
+    io_uring ring{};
+    bool running = false;
+    bool tried = false;  // since the last stop: a refused start is not retried
+    bool refused[IORING_OP_LAST] = {};
+    bool refused_all = false;
+    io_uring_probe* probe = nullptr;
+};
+
+WriteRing write_ring;
+
+bool start() {
+    if (write_ring.running || write_ring.tried) {
+        return write_ring.running;
+    }
+    write_ring.tried = true;
+    io_uring_params asked{};
+    asked.flags = IORING_SETUP_SINGLE_ISSUER | IORING_SETUP_DEFER_TASKRUN;
+    if (io_uring_queue_init_params(kEntries, &write_ring.ring, &asked) != 0) {
+        io_uring_params plain{};
+        if (io_uring_queue_init_params(kEntries, &write_ring.ring, &plain) != 0) {
+            return false;
+        }
+    }
+    write_ring.probe = io_uring_get_probe_ring(&write_ring.ring);
+    write_ring.running = true;
+    return true;
+}
+
+bool offers(int op) {
+    return start() && !write_ring.refused_all && op >= 0 && op < IORING_OP_LAST &&
+           !write_ring.refused[op] &&
+           write_ring.probe != nullptr && io_uring_opcode_supported(write_ring.probe, op);
+}
+
+bool is_refusal(int result) { return result == -EINVAL || result == -EOPNOTSUPP; }
+
+constexpr int kInFlight = kNotOnRing + 1;
+
+// A wait the kernel fails for good leaves requests that may or may not have
+// been done: they fail, never to be done twice (a second close could close
+// a descriptor that has been given out again).
+void abandon(std::vector<int>& results) {
+    for (int& result : results) {
+        result = result == kInFlight ? -EIO : result;
+    }
+    write_ring.refused_all = true;
+}
+
+// Waits for `count` completions, each filed under its entry.
+void take_completions(unsigned count, int op, std::vector<int>& results) {
+    while (count > 0) {
+        io_uring_cqe* first = nullptr;
+        const int waited =
+            io_uring_submit_and_wait_timeout(&write_ring.ring, &first, 1, nullptr, nullptr);
+        if (waited < 0 && waited != -EINTR && waited != -EAGAIN && waited != -EBUSY) {
+            abandon(results);
+            return;
+        }
+        io_uring_cqe* completion = nullptr;
+        while (count > 0 && io_uring_peek_cqe(&write_ring.ring, &completion) == 0) {
+            const auto at = static_cast<std::size_t>(io_uring_cqe_get_data64(completion));
+            const int result = completion->res;
+            io_uring_cqe_seen(&write_ring.ring, completion);
+            --count;
+            if (is_refusal(result)) {
+                write_ring.refused[op] = true;
+                results[at] = kNotOnRing;
+            } else {
+                results[at] = result;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+bool write_path_on_ring() {
+    switch (chosen_ring_use()) {
+        case RingUse::ForcedOn: return true;
+        case RingUse::ForcedOff: return false;
+        case RingUse::Automatic: break;
+    }
+    return expected.on_ring && expected.behind_latency;
+}
+
+void run_on_ring(int op, const std::vector<bool>& wanted,
+                 const std::function<void(io_uring_sqe*, std::size_t)>& prepare,
+                 std::vector<int>& results) {
+    unsigned queued = 0;
+    for (std::size_t at = 0; at < wanted.size(); ++at) {
+        if (!wanted[at]) {
+            continue;
+        }
+        results[at] = kNotOnRing;
+        if (!offers(op)) {
+            continue;
+        }
+        io_uring_sqe* request = io_uring_get_sqe(&write_ring.ring);
+        if (request == nullptr) {
+            take_completions(queued, op, results);
+            queued = 0;
+            request = io_uring_get_sqe(&write_ring.ring);
+        }
+        if (request == nullptr) {
+            continue;
+        }
+        prepare(request, at);
+        io_uring_sqe_set_data64(request, at);
+        results[at] = kInFlight;
+        ++queued;
+    }
+    take_completions(queued, op, results);
+}
+
+void stop_write_ring() {
+    if (write_ring.running) {
+        if (write_ring.probe != nullptr) {
+            io_uring_free_probe(write_ring.probe);
+        }
+        io_uring_queue_exit(&write_ring.ring);
+    }
+    write_ring = WriteRing{};
+}

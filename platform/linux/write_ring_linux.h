@@ -1,0 +1,30 @@
+#pragma once
+// Behind latency the steps of settling a batch (the temporaries' syncs and
+// closes, the last looks by name, the renames, the originals' closes) are
+// each one round trip per file. On a ring of the settle's own they are sent
+// together, one step for every file at once, from the run's one thread. The
+// read-ahead's ring is left to the read-ahead: its completions never mix
+// with these.
+#include <liburing.h>
+
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+// Kept in `results` for a request the ring did not do (no ring, a kind the
+// kernel lacks or refused): the caller makes the plain call instead.
+constexpr int kNotOnRing = -0x7fffffff;
+
+// Whether the batch's steps go on the ring: behind latency, where the
+// read-ahead runs on the ring, or wherever the ring is forced on.
+bool write_path_on_ring();
+
+// Fills `results` with each request's result (a negative errno on failure):
+// `prepare` fills the request for entry `at`, of kind `op` (IORING_OP_...).
+// Entries for which `wanted` is false are left as they are in `results`.
+void run_on_ring(int op, const std::vector<bool>& wanted,
+                 const std::function<void(io_uring_sqe*, std::size_t)>& prepare,
+                 std::vector<int>& results);
+
+// Ends the settle's ring, if one was started.
+void stop_write_ring();

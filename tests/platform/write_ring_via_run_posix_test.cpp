@@ -1,0 +1,195 @@
+// Whole runs whose replacements are put in place on the write path's ring
+// (forced on, as behind latency), with temporaries named from the start as
+// on a FUSE share. At link time the ring's start, its probe and its
+// submissions are wrapped: to refuse the ring, to offer no request, to have
+// the kernel refuse every request (EINVAL) and to save a file anew while its
+// replacement waits. Whatever the ring does or refuses, the files end as a
+// run of plain calls leaves them.
+#include <gtest/gtest.h>
+
+#include <liburing.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "batch/run.h"
+#include "platform/file_access.h"
+#include "tests/batch/form.h"
+#include "tests/platform/temporary_fallback_seams_posix.h"
+#include "tests/posix_test_support.h"
+#include "tests/temp_tree.h"
+
+namespace {
+
+enum class Seam { None, RefuseStart, OfferNothing, RefuseEveryRequest, SaveWhileWaiting };
+
+Seam seam = Seam::None;
+int refused_requests = 0;   // made invalid by the seam before they were sent
+int write_ring_waits = 0;   // the write path's waits on its ring
+fs::path saved_while_waiting;
+
+// Every request queued and not yet sent is made one the kernel refuses as
+// invalid (an index into registered buffers, which none of these requests
+// takes), as a kernel that lacks a request's form would.
+void make_queued_requests_invalid(io_uring* ring) {
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        ring->sq.sqes[at & *ring->sq.kring_mask].buf_index = 1;
+        ++refused_requests;
+    }
+}
+
+void save_as_another_program(const fs::path& path) {
+    const fs::path saving = path.string() + ".saving";
+    std::ofstream(saving, std::ios::binary) << "abc, saved by another program";
+    fs::rename(saving, path);
+}
+
+class write_ring : public ::testing::Test {
+protected:
+    TempTree tree;
+    void SetUp() override {
+        set_ring_use(RingUse::ForcedOn);
+        refuse_unnamed_temporaries(EOPNOTSUPP);
+    }
+    void TearDown() override {
+        seam = Seam::None;
+        saved_while_waiting.clear();
+        disarm_fallback_seams();
+        set_ring_use(RingUse::Automatic);
+        release_run_settings();
+    }
+    std::size_t entries() const {
+        return static_cast<std::size_t>(
+            std::distance(fs::directory_iterator(tree.root), fs::directory_iterator()));
+    }
+};
+
+}  // namespace
+
+extern "C" {
+int __real_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params);
+io_uring_probe* __real_io_uring_get_probe_ring(io_uring* ring);
+int __real_io_uring_submit_and_wait_timeout(io_uring* ring, io_uring_cqe** completion,
+                                            unsigned wait_nr, __kernel_timespec* timeout,
+                                            sigset_t* mask);
+
+int __wrap_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params) {
+    return seam == Seam::RefuseStart ? -EPERM
+                                     : __real_io_uring_queue_init_params(entries, ring, params);
+}
+
+io_uring_probe* __wrap_io_uring_get_probe_ring(io_uring* ring) {
+    return seam == Seam::OfferNothing ? nullptr : __real_io_uring_get_probe_ring(ring);
+}
+
+// Only the write path waits this way; the read-ahead's ring is left alone.
+int __wrap_io_uring_submit_and_wait_timeout(io_uring* ring, io_uring_cqe** completion,
+                                            unsigned wait_nr, __kernel_timespec* timeout,
+                                            sigset_t* mask) {
+    ++write_ring_waits;
+    if (seam == Seam::RefuseEveryRequest) {
+        make_queued_requests_invalid(ring);
+    }
+    if (seam == Seam::SaveWhileWaiting && !saved_while_waiting.empty()) {
+        save_as_another_program(saved_while_waiting);
+        saved_while_waiting.clear();
+    }
+    return __real_io_uring_submit_and_wait_timeout(ring, completion, wait_nr, timeout, mask);
+}
+}
+
+// The batch's closes and renames on the ring, or by plain calls wherever the
+// ring is refused, offers nothing or refuses each request: every file is
+// replaced, none of the named temporaries is left, and the files outside
+// the mask and without the text are untouched.
+TEST_F(write_ring, puts_every_replacement_in_place_whatever_the_ring_refuses) {
+    const struct {
+        const char* shows;
+        Seam seam;
+        bool ring_waited;
+        bool requests_refused;
+    } cases[] = {
+        {"the ring takes every request", Seam::None, true, false},
+        {"the ring is refused at its start", Seam::RefuseStart, false, false},
+        {"the ring offers no request", Seam::OfferNothing, false, false},
+        {"the kernel refuses every request", Seam::RefuseEveryRequest, true, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shows);
+        for (int k = 0; k < 70; ++k) {
+            const std::string folder = k % 3 == 0 ? "one/" : k % 3 == 1 ? "two/" : "";
+            tree.write(folder + "f" + std::to_string(k) + ".txt", k % 2 == 0 ? "abc abc" : "none");
+        }
+        tree.write("kept.md", "abc");
+        seam = each.seam;
+        refused_requests = 0;
+        write_ring_waits = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+                  "Files by mask:70\nFiles changed:35\nErors I/O:0");
+        EXPECT_EQ(tree.read("one/f0.txt"), "x x");
+        EXPECT_EQ(tree.read("two/f4.txt"), "x x");
+        EXPECT_EQ(tree.read("f68.txt"), "x x");
+        EXPECT_EQ(tree.read("two/f1.txt"), "none");
+        EXPECT_EQ(tree.read("kept.md"), "abc");
+        EXPECT_FALSE(last_created_file().name.empty());  // the temporaries had names
+        // Nothing but the files and the two folders: no temporary is left.
+        EXPECT_EQ(entries(), 2u + 23u + 1u);
+        EXPECT_EQ(write_ring_waits > 0, each.ring_waited);
+        EXPECT_EQ(refused_requests > 0, each.requests_refused);
+        fs::remove_all(tree.root / "one");
+        fs::remove_all(tree.root / "two");
+        for (const auto& entry : fs::directory_iterator(tree.root)) {
+            fs::remove(entry.path());
+        }
+    }
+}
+
+// A file saved by another program while its replacement waits in the batch
+// is left as saved and counted as failed: the last look by name before the
+// renames finds it changed. The others are replaced.
+TEST_F(write_ring, a_file_saved_while_its_replacement_waits_is_left_as_saved) {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) {
+        tree.write(name, "abc");
+    }
+    seam = Seam::SaveWhileWaiting;
+    saved_while_waiting = tree.at("b.txt");
+    EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+              "Files by mask:3\nFiles changed:2\nErors I/O:1");
+    EXPECT_EQ(tree.read("a.txt"), "x");
+    EXPECT_EQ(tree.read("b.txt"), "abc, saved by another program");
+    EXPECT_EQ(tree.read("c.txt"), "x");
+    EXPECT_TRUE(saved_while_waiting.empty());
+    EXPECT_EQ(entries(), 3u);
+}
+
+// Named temporaries keep interrupts held while they wait in the batch: a
+// signal that comes while one is written ends the process only once the
+// batch is settled, with every file it replaced new and whole and no
+// temporary left beside them.
+TEST_F(write_ring, a_signal_while_named_temporaries_wait_leaves_no_stray_name) {
+    const std::string big(1 << 20, 'a');
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(::strsignal(signal));
+        tree.write("small.txt", "a");
+        tree.write("big.txt", big);
+        tree.write("other.txt", "a");
+        const ChildRun child = run_in_child([&] {
+            set_ring_use(RingUse::ForcedOn);
+            refuse_unnamed_temporaries(EOPNOTSUPP);
+            interrupt_write_after(4096, signal);
+            run(Form{tree.root.string(), "*.txt", "a", "b"});
+            return true;
+        });
+        EXPECT_FALSE(child.ran);
+        EXPECT_EQ(child.signal, signal);
+        EXPECT_TRUE(tree.read("big.txt") == std::string(1 << 20, 'b'));  // a megabyte: not shown
+        for (const char* name : {"small.txt", "other.txt"}) {
+            const std::string now = tree.read(name);
+            EXPECT_TRUE(now == "a" || now == "b") << name << ": " << now;
+        }
+        EXPECT_EQ(entries(), 3u);
+    }
+}
