@@ -9,10 +9,14 @@
 #include <fcntl.h>
 #include <liburing.h>
 #include <sys/resource.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,15 @@ bool is_file(int fd, const fs::path& path) {
     struct stat named;
     return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
            opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
+// A tree in memory is read ahead only on a ring forced on.
+bool nothing_read_ahead_in(const fs::path& root) {
+    struct statfs kind;
+    const char* ring = std::getenv("TESSALINE_TEST_RING");
+    const bool forced_on = ring != nullptr && std::strcmp(ring, "on") == 0;
+    return !forced_on && ::statfs(root.c_str(), &kind) == 0 &&
+           (kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC);
 }
 
 // Saved as a new file under the same name, as editors save.
@@ -137,6 +150,9 @@ int __wrap_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring
 // saved, as a run without read-ahead takes it; the old content is never
 // written over the new. Without read-ahead nothing is opened ahead.
 TEST_F(read_ahead_posix, a_file_saved_after_it_was_opened_ahead_is_taken_as_saved) {
+    if (nothing_read_ahead_in(tree.root)) {
+        GTEST_SKIP() << "nothing is read ahead of a tree in memory unless the ring is forced on";
+    }
     struct Case {
         std::size_t depth;
         const char* b_after;
