@@ -1,27 +1,13 @@
 #include <cstring>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
+#include "batch/identity_set.h"
 #include "batch/run.h"
 #include "platform/descriptor_budget.h"
 #include "platform/temporary_name.h"
 
 namespace {
-
-struct IdentityHash {
-    std::size_t operator()(const FileIdentity& identity) const noexcept {
-        return std::hash<std::uint64_t>{}(identity.inode * 0x9E3779B97F4A7C15ULL ^ identity.device);
-    }
-};
-
-struct IdentityEqual {
-    bool operator()(const FileIdentity& a, const FileIdentity& b) const noexcept {
-        return a.device == b.device && a.inode == b.inode;
-    }
-};
-
-using IdentitySet = std::unordered_set<FileIdentity, IdentityHash, IdentityEqual>;
 
 // What this run has handled already, by the identities of the opened folders
 // and files. Links and hard links lead to the same folder or file under other
@@ -84,14 +70,10 @@ bool is_open(const OpenFolder& folder) { return folder.handle >= 0; }
 
 // True the first time this run meets `identity`, which it then remembers.
 bool first_meeting(IdentitySet& set, const FileIdentity& identity) {
-    return !identity.known || set.insert(identity).second;
+    return insert_identity(set, identity);
 }
 
-void remember(IdentitySet& set, const FileIdentity& identity) {
-    if (identity.known) {
-        set.insert(identity);
-    }
-}
+void remember(IdentitySet& set, const FileIdentity& identity) { insert_identity(set, identity); }
 
 // A path of `length` bytes fits when its terminator does too.
 bool fits(std::size_t length) { return length < kPathLimit; }
@@ -342,8 +324,8 @@ bool walk_listed_folder(WalkContext& walk, Listing& listing, const ListingRecord
 }  // namespace
 
 void walk_folder(const char* folder, const char* mask) {
-    visited.folders.clear();
-    visited.files.clear();
+    clear_identities(visited.folders);
+    clear_identities(visited.files);
     WalkContext walk;
     walk.mask = mask;
     walk.most_open = share_descriptors_for_walk().kept_folder_levels;
@@ -361,6 +343,6 @@ void walk_folder(const char* folder, const char* mask) {
         settle_rewritten_files();
         close_folder(walk.levels.front().folder);
     }
-    visited.folders.clear();
-    visited.files.clear();
+    clear_identities(visited.folders);
+    clear_identities(visited.files);
 }
