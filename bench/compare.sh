@@ -441,6 +441,8 @@ done
 goal_line "200,000 files against the syscall floor" "$(median_of scale run_batch)" "$(median_of scale "syscall floor")" 1.2
 goal_line "200,000 files against grep -rl | xargs sed -i" "$(median_of scale run_batch)" \
   "$(median_of scale "grep -rl | xargs sed -i")" 0.8
+goal_line "200,000 files against grep -rl | xargs sed -i; sync -f (the same bytes on the disk)" \
+  "$(median_of scale run_batch)" "$(median_of scale "grep -rl | xargs sed -i; sync -f")" 0.8
 goal_line "2 GB, one match, against reading and writing it once" "$(median_of big2g run_batch)" \
   "$(median_of big2g "read and write once through one block")" 1.2
 goal_line "1 GB, 10 M matches, longer replacement, against reading and writing it once" \
