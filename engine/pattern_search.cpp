@@ -78,6 +78,8 @@ struct NoWork {
 // that gave up the plain scan to `linear(from)`, the first occurrence from
 // `from` by a linear matcher.
 struct FirstOnly {
+    static constexpr bool scans_a_copy = false;
+
     template <typename Counted, typename Matches>
     static Matches wrap(const Counted&, Matches matches) {
         return matches;
@@ -90,6 +92,8 @@ struct FirstOnly {
 };
 
 struct Collecting {
+    static constexpr bool scans_a_copy = true;
+
     const unsigned char* content;
     std::uint32_t pattern_length;
     std::uint32_t* found;
@@ -317,10 +321,7 @@ template <typename Matches>
 // before either is looked into.
 template <unsigned Width, bool Second, typename Matches>
 const unsigned char* scan(const unsigned char* candidate, const unsigned char* starts_end,
-                          std::uint32_t pattern_length, const Classes& wanted, Matches matches) {
-    // A copy of its own, which no store of `matches` may change, so its bytes
-    // stay in registers across the loop.
-    const Classes classes = wanted;
+                          std::uint32_t pattern_length, const Classes& classes, Matches matches) {
     const std::uint32_t last_offset = pattern_length - 1;
     for (; starts_end - candidate >= 2 * kLaneCount; candidate += 2 * kLaneCount) {
         const Lanes low = kept_lanes<Width, Second>(candidate, last_offset, classes);
@@ -500,13 +501,14 @@ void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pat
 template <typename Accept>
 const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
                                  const unsigned char* pattern, std::uint32_t pattern_length,
-                                 const FoldedPlan& plan, Work& work, Accept& accept) {
+                                 const FoldedPlan& plan, const Classes& classes, Work& work,
+                                 Accept& accept) {
     const FoldTable& fold = fold_table();
     if (plan.one_byte_characters) {
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
+        return scan_by_classes(candidate, starts_end, pattern_length, classes,
                                accept.wrap(work, [&](const unsigned char* at) {
                                    return fold[*at] == folded_first &&
                                           bytes_match(
@@ -514,7 +516,7 @@ const unsigned char* scan_folded(const unsigned char* candidate, const unsigned 
                                               [&](unsigned char byte) { return fold[byte]; }, work);
                                }));
     }
-    return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
+    return scan_by_classes(candidate, starts_end, pattern_length, classes,
                            accept.wrap(work, [&](const unsigned char* at) {
                                return characters_match(plan.characters, at, pattern_length, work);
                            }));
@@ -603,9 +605,16 @@ const unsigned char* scan_folded_any(const unsigned char* candidate, const unsig
                                      const unsigned char* pattern, std::uint32_t pattern_length,
                                      Accept& accept) {
     const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+    // The collecting scan stores as it goes, which as far as the compiler
+    // knows may change the plan, so it scans with a copy of the classes that
+    // stays in registers. Made per call, the copy slowed the first-only scan
+    // by a fifth between occurrences 100 bytes apart, so that one reads them
+    // in place.
+    const Classes copy = plan.classes;
+    const Classes& classes = Accept::scans_a_copy ? copy : plan.classes;
     Work work(candidate, pattern_length);
     const unsigned char* found =
-        scan_folded(candidate, starts_end, pattern, pattern_length, plan, work, accept);
+        scan_folded(candidate, starts_end, pattern, pattern_length, plan, classes, work, accept);
     if (!work.given_up) {
         return found;
     }
