@@ -68,7 +68,70 @@ struct Work {
 // twice the compiler stopped inlining the lane tests, which cost more than
 // the count.
 struct NoWork {
+    static constexpr bool given_up = false;
     static bool spent(const unsigned char*, std::uint32_t) { return false; }
+};
+
+// How a scan's accepted candidates are taken. FirstOnly stops the scan at the
+// first; Collecting notes each and lets the scan go on past it, so that a
+// dense content costs one call and not one per occurrence. Both hand a call
+// that gave up the plain scan to `linear(from)`, the first occurrence from
+// `from` by a linear matcher.
+struct FirstOnly {
+    static constexpr bool scans_a_copy = false;
+
+    template <typename Counted, typename Matches>
+    static Matches wrap(const Counted&, Matches matches) {
+        return matches;
+    }
+
+    template <typename Linear>
+    static const unsigned char* finish(const unsigned char* from, const unsigned char*, Linear linear) {
+        return linear(from);
+    }
+};
+
+struct Collecting {
+    static constexpr bool scans_a_copy = true;
+
+    const unsigned char* content;
+    std::uint32_t pattern_length;
+    std::uint32_t* found;
+    std::uint32_t capacity;
+    std::uint32_t count = 0;
+    const unsigned char* next_start;  // before it a candidate would overlap the last occurrence
+
+    // True once full: the scan then stops.
+    bool take(const unsigned char* at) {
+        found[count++] = static_cast<std::uint32_t>(at - content);
+        next_start = at + pattern_length;
+        return count == capacity;
+    }
+
+    // Returns true for the scan to stop: full, or `work` given up at `at`.
+    template <typename Counted, typename Matches>
+    auto wrap(const Counted& work, Matches matches) {
+        return [this, &work, matches](const unsigned char* at) mutable {
+            if (at < next_start || !matches(at)) {
+                return false;
+            }
+            return work.given_up || take(at);
+        };
+    }
+
+    // Goes on with the linear matcher to the end of the content or until full.
+    template <typename Linear>
+    const unsigned char* finish(const unsigned char* from, const unsigned char* starts_end,
+                                Linear linear) {
+        while (from < starts_end) {
+            const unsigned char* at = linear(from);
+            if (at == starts_end || take(at)) {
+                return at;
+            }
+            from = next_start;
+        }
+        return starts_end;
+    }
 };
 
 // Whether a candidate whose first byte is known to agree matches the whole
@@ -156,13 +219,16 @@ Lanes load_lanes(const unsigned char* at) {
     return lanes;
 }
 
-// Only the first `Width` values of a class are compared: two for a byte and
-// its other case, four for characters with more forms.
+// Only the first `Width` values of a class are compared: one for an exact
+// byte, two for a byte and its other case, four for characters with more
+// forms.
 template <unsigned Width>
 Lanes lanes_in(Lanes bytes, const ByteClass& wanted) {
     if constexpr (Width == 4) {
         return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]) |
                                   (bytes == wanted.values[2]) | (bytes == wanted.values[3]));
+    } else if constexpr (Width == 1) {
+        return static_cast<Lanes>(bytes == wanted.values[0]);
     } else {
         return static_cast<Lanes>((bytes == wanted.values[0]) | (bytes == wanted.values[1]));
     }
@@ -170,7 +236,7 @@ Lanes lanes_in(Lanes bytes, const ByteClass& wanted) {
 
 template <unsigned Width>
 bool in_class(unsigned char byte, const ByteClass& wanted) {
-    bool in = byte == wanted.values[0] || byte == wanted.values[1];
+    bool in = byte == wanted.values[0] || (Width > 1 && byte == wanted.values[1]);
     if constexpr (Width == 4) {
         in = in || byte == wanted.values[2] || byte == wanted.values[3];
     }
@@ -202,8 +268,10 @@ struct Classes {
     ByteClass second;
 };
 
+// Always inlined: past two scan variants the compiler made this a call, and the
+// call cost more than the test.
 template <unsigned Width, bool Second>
-Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
+[[gnu::always_inline]] inline Lanes kept_lanes(const unsigned char* candidate, std::uint32_t last_offset, const Classes& classes) {
     Lanes kept = lanes_in<Width>(load_lanes(candidate), classes.first) &
                  lanes_in<Width>(load_lanes(candidate + last_offset), classes.last);
     if constexpr (Second) {
@@ -414,8 +482,10 @@ void make_plan(FoldedPlan& plan, const unsigned char* pattern, std::uint32_t pat
 
 // The search is called once per occurrence with the same pattern, so the plan
 // is kept for the next call: working it out again would cost more than the
-// scan between two close occurrences.
-const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t pattern_length) {
+// scan between two close occurrences. Always inlined: made a call once the
+// collecting scan uses it too, it cost a tenth of find_folded's time in text
+// with an occurrence every 100 bytes.
+[[gnu::always_inline]] inline const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t pattern_length) {
     static std::basic_string<unsigned char> planned_for;
     static FoldedPlan plan;
     if (planned_for.size() != pattern_length ||
@@ -428,37 +498,39 @@ const FoldedPlan& cached_plan(const unsigned char* pattern, std::uint32_t patter
 
 // Returns the occurrence, `starts_end`, or the candidate at which `work` gave
 // up.
+template <typename Accept>
 const unsigned char* scan_folded(const unsigned char* candidate, const unsigned char* starts_end,
                                  const unsigned char* pattern, std::uint32_t pattern_length,
-                                 const FoldedPlan& plan, Work& work) {
+                                 const FoldedPlan& plan, const Classes& classes, Work& work,
+                                 Accept& accept) {
     const FoldTable& fold = fold_table();
     if (plan.one_byte_characters) {
         // Past four byte values a kept lane's first byte is not yet known to fold
         // like the pattern's.
         const unsigned char folded_first = fold[pattern[0]];
-        return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
-                               [&](const unsigned char* at) {
+        return scan_by_classes(candidate, starts_end, pattern_length, classes,
+                               accept.wrap(work, [&](const unsigned char* at) {
                                    return fold[*at] == folded_first &&
                                           bytes_match(
                                               at, pattern, pattern_length,
                                               [&](unsigned char byte) { return fold[byte]; }, work);
-                               });
+                               }));
     }
-    return scan_by_classes(candidate, starts_end, pattern_length, plan.classes,
-                           [&](const unsigned char* at) {
+    return scan_by_classes(candidate, starts_end, pattern_length, classes,
+                           accept.wrap(work, [&](const unsigned char* at) {
                                return characters_match(plan.characters, at, pattern_length, work);
-                           });
+                           }));
 }
 
-template <typename Counted>
+template <typename Counted, typename Accept>
 const unsigned char* scan_exact(const unsigned char* candidate, const unsigned char* starts_end,
                                 const unsigned char* pattern, std::uint32_t pattern_length,
-                                Counted& work) {
+                                Counted& work, Accept& accept) {
     const Classes classes{exact_class(pattern[0]), exact_class(pattern[pattern_length - 1]), {}};
-    return scan<2, false>(candidate, starts_end, pattern_length, classes,
-                          [&](const unsigned char* at) {
+    return scan<1, false>(candidate, starts_end, pattern_length, classes,
+                          accept.wrap(work, [&](const unsigned char* at) {
                               return bytes_match(at, pattern, pattern_length, as_it_is, work);
-                          });
+                          }));
 }
 
 template <typename Word>
@@ -472,34 +544,85 @@ Word word_at(const unsigned char* at) {
 // which overlap when it is shorter than two: two loads per kept candidate and
 // no loop. Its comparisons stop within kShortAgreement bytes, so none is
 // counted.
-template <typename Word>
+template <typename Word, typename Accept>
 const unsigned char* scan_exact_by_words(const unsigned char* candidate,
                                          const unsigned char* starts_end,
                                          const unsigned char* pattern,
-                                         std::uint32_t pattern_length) {
+                                         std::uint32_t pattern_length, Accept& accept) {
     const std::uint32_t last_word = pattern_length - static_cast<std::uint32_t>(sizeof(Word));
     const Word head = word_at<Word>(pattern);
     const Word tail = word_at<Word>(pattern + last_word);
     const Classes classes{exact_class(pattern[0]), exact_class(pattern[pattern_length - 1]), {}};
-    return scan<2, false>(candidate, starts_end, pattern_length, classes,
-                          [&](const unsigned char* at) {
+    const NoWork none;
+    return scan<1, false>(candidate, starts_end, pattern_length, classes,
+                          accept.wrap(none, [&](const unsigned char* at) {
                               return word_at<Word>(at) == head &&
                                      word_at<Word>(at + last_word) == tail;
-                          });
+                          }));
 }
 
 // Out of line, so that the scan of short patterns stays as compact as it was
 // before there was a count.
+template <typename Accept>
 [[gnu::noinline]] const unsigned char* scan_exact_counting(const unsigned char* candidate,
                                                            const unsigned char* starts_end,
                                                            const unsigned char* pattern,
-                                                           std::uint32_t pattern_length) {
+                                                           std::uint32_t pattern_length,
+                                                           Accept& accept) {
     Work work(candidate, pattern_length);
-    const unsigned char* found = scan_exact(candidate, starts_end, pattern, pattern_length, work);
+    const unsigned char* found =
+        scan_exact(candidate, starts_end, pattern, pattern_length, work, accept);
     if (!work.given_up) {
         return found;
     }
-    return find_bytes_linear(found, starts_end, pattern, pattern_length, exact_keys());
+    return accept.finish(found, starts_end, [&](const unsigned char* from) {
+        return find_bytes_linear(from, starts_end, pattern, pattern_length, exact_keys());
+    });
+}
+
+template <typename Accept>
+const unsigned char* scan_exact_any(const unsigned char* candidate, const unsigned char* starts_end,
+                                    const unsigned char* pattern, std::uint32_t pattern_length,
+                                    Accept& accept) {
+    static_assert(kShortAgreement == 2 * sizeof(std::uint64_t));
+    if (pattern_length > kShortAgreement) {
+        return scan_exact_counting(candidate, starts_end, pattern, pattern_length, accept);
+    }
+    if (pattern_length >= sizeof(std::uint64_t)) {
+        return scan_exact_by_words<std::uint64_t>(candidate, starts_end, pattern, pattern_length,
+                                                  accept);
+    }
+    if (pattern_length >= sizeof(std::uint32_t)) {
+        return scan_exact_by_words<std::uint32_t>(candidate, starts_end, pattern, pattern_length,
+                                                  accept);
+    }
+    NoWork none;
+    return scan_exact(candidate, starts_end, pattern, pattern_length, none, accept);
+}
+
+template <typename Accept>
+const unsigned char* scan_folded_any(const unsigned char* candidate, const unsigned char* starts_end,
+                                     const unsigned char* pattern, std::uint32_t pattern_length,
+                                     Accept& accept) {
+    const FoldedPlan& plan = cached_plan(pattern, pattern_length);
+    // The collecting scan stores as it goes, which as far as the compiler
+    // knows may change the plan, so it scans with a copy of the classes that
+    // stays in registers. Made per call, the copy slowed the first-only scan
+    // by a fifth between occurrences 100 bytes apart, so that one reads them
+    // in place.
+    const Classes copy = plan.classes;
+    const Classes& classes = Accept::scans_a_copy ? copy : plan.classes;
+    Work work(candidate, pattern_length);
+    const unsigned char* found =
+        scan_folded(candidate, starts_end, pattern, pattern_length, plan, classes, work, accept);
+    if (!work.given_up) {
+        return found;
+    }
+    return accept.finish(found, starts_end, [&](const unsigned char* from) {
+        return plan.one_byte_characters
+                   ? find_bytes_linear(from, starts_end, pattern, pattern_length, fold_table())
+                   : find_characters_linear(from, starts_end, pattern, pattern_length);
+    });
 }
 
 // The checks both searches open with, and the scan between: `scan_starts`
@@ -517,6 +640,23 @@ void search(const unsigned char* content, std::uint32_t content_length, std::uin
     position = found == starts_end ? NOT_FOUND : static_cast<std::uint32_t>(found - content);
 }
 
+// One call of find_each_*: `scan_any(candidate, starts_end, accept)` runs the
+// scan with `accept` collecting.
+template <typename ScanAny>
+std::uint32_t collect(const unsigned char* content, std::uint32_t content_length,
+                      std::uint32_t& position, std::uint32_t pattern_length,
+                      std::uint32_t* found, std::uint32_t capacity, ScanAny scan_any) {
+    Collecting into{content, pattern_length, found, capacity, 0, content + position};
+    search(content, content_length, position, pattern_length,
+           [&](const unsigned char* candidate, const unsigned char* starts_end) {
+               return scan_any(candidate, starts_end, into);
+           });
+    if (position != NOT_FOUND) {
+        position = static_cast<std::uint32_t>(into.next_start - content);
+    }
+    return into.count;
+}
+
 }  // namespace
 
 void find_exact(const unsigned char* content, std::uint32_t content_length,
@@ -524,38 +664,40 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
                 std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               static_assert(kShortAgreement == 2 * sizeof(std::uint64_t));
-               if (pattern_length > kShortAgreement) {
-                   return scan_exact_counting(candidate, starts_end, pattern, pattern_length);
-               }
-               if (pattern_length >= sizeof(std::uint64_t)) {
-                   return scan_exact_by_words<std::uint64_t>(candidate, starts_end, pattern,
-                                                             pattern_length);
-               }
-               if (pattern_length >= sizeof(std::uint32_t)) {
-                   return scan_exact_by_words<std::uint32_t>(candidate, starts_end, pattern,
-                                                             pattern_length);
-               }
-               NoWork none;
-               return scan_exact(candidate, starts_end, pattern, pattern_length, none);
+               FirstOnly first;
+               return scan_exact_any(candidate, starts_end, pattern, pattern_length, first);
            });
 }
+
 
 void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t& position, const unsigned char* pattern,
                  std::uint32_t pattern_length) {
     search(content, content_length, position, pattern_length,
            [&](const unsigned char* candidate, const unsigned char* starts_end) {
-               const FoldedPlan& plan = cached_plan(pattern, pattern_length);
-               Work work(candidate, pattern_length);
-               const unsigned char* found =
-                   scan_folded(candidate, starts_end, pattern, pattern_length, plan, work);
-               if (!work.given_up) {
-                   return found;
-               }
-               if (plan.one_byte_characters) {
-                   return find_bytes_linear(found, starts_end, pattern, pattern_length, fold_table());
-               }
-               return find_characters_linear(found, starts_end, pattern, pattern_length);
+               FirstOnly first;
+               return scan_folded_any(candidate, starts_end, pattern, pattern_length, first);
            });
+}
+
+std::uint32_t find_each_exact(const unsigned char* content, std::uint32_t content_length,
+                              std::uint32_t& position, const unsigned char* pattern,
+                              std::uint32_t pattern_length, std::uint32_t* found,
+                              std::uint32_t capacity) {
+    return collect(content, content_length, position, pattern_length, found, capacity,
+                   [&](const unsigned char* candidate, const unsigned char* starts_end,
+                       Collecting& into) {
+                       return scan_exact_any(candidate, starts_end, pattern, pattern_length, into);
+                   });
+}
+
+std::uint32_t find_each_folded(const unsigned char* content, std::uint32_t content_length,
+                               std::uint32_t& position, const unsigned char* pattern,
+                               std::uint32_t pattern_length, std::uint32_t* found,
+                               std::uint32_t capacity) {
+    return collect(content, content_length, position, pattern_length, found, capacity,
+                   [&](const unsigned char* candidate, const unsigned char* starts_end,
+                       Collecting& into) {
+                       return scan_folded_any(candidate, starts_end, pattern, pattern_length, into);
+                   });
 }

@@ -24,3 +24,18 @@ void find_exact(const unsigned char* content, std::uint32_t content_length,
 void find_folded(const unsigned char* content, std::uint32_t content_length,
                  std::uint32_t& position, const unsigned char* pattern,
                  std::uint32_t pattern_length);
+
+// Every occurrence from `position` on, as find_exact (find_folded) would find
+// them one after another with each search resuming just behind the occurrence
+// before it, in one call: up to `capacity` (at least 1) of their offsets are
+// written to `found`, in order, and their number returned. `position` is then
+// where the next call resumes, or NOT_FOUND once the content holds no more.
+std::uint32_t find_each_exact(const unsigned char* content, std::uint32_t content_length,
+                              std::uint32_t& position, const unsigned char* pattern,
+                              std::uint32_t pattern_length, std::uint32_t* found,
+                              std::uint32_t capacity);
+
+std::uint32_t find_each_folded(const unsigned char* content, std::uint32_t content_length,
+                               std::uint32_t& position, const unsigned char* pattern,
+                               std::uint32_t pattern_length, std::uint32_t* found,
+                               std::uint32_t capacity);

@@ -10,13 +10,19 @@ namespace {
 
 enum class EditOutcome : std::uint8_t { NothingFound, Edited, Failed };
 
-void find_next(const ContentBuffer& content, std::uint32_t& position) {
+// The occurrences are asked for this many at a time, so that a dense file
+// costs one search call per batch rather than one per occurrence.
+constexpr std::uint32_t kOccurrenceBatch = 1024;
+
+std::uint32_t find_batch(const ContentBuffer& content, std::uint32_t& position,
+                         std::uint32_t* found) {
     const auto* pattern = reinterpret_cast<const unsigned char*>(run_settings.search);
     if (run_settings.case_sensitive == 1) {
-        find_exact(content.block, content.length, position, pattern, run_settings.search_length);
-    } else {
-        find_folded(content.block, content.length, position, pattern, run_settings.search_length);
+        return find_each_exact(content.block, content.length, position, pattern,
+                               run_settings.search_length, found, kOccurrenceBatch);
     }
+    return find_each_folded(content.block, content.length, position, pattern,
+                            run_settings.search_length, found, kOccurrenceBatch);
 }
 
 // The one occurrence loop: calls `visit(index, position)` for every occurrence
@@ -26,17 +32,15 @@ void find_next(const ContentBuffer& content, std::uint32_t& position) {
 // searching the original from just behind each occurrence meets the same ones.
 template <typename Visit>
 std::uint32_t for_each_occurrence(const ContentBuffer& content, Visit visit) {
+    std::uint32_t batch[kOccurrenceBatch];
     std::uint32_t occurrences = 0;
-    std::uint32_t position = 0;
-    for (;;) {
-        find_next(content, position);
-        if (position >= content.length) {
-            return occurrences;
+    for (std::uint32_t position = 0; position != NOT_FOUND;) {
+        const std::uint32_t found = find_batch(content, position, batch);
+        for (std::uint32_t each = 0; each < found; ++each) {
+            visit(occurrences++, batch[each]);
         }
-        visit(occurrences, position);
-        ++occurrences;
-        position += run_settings.search_length;
     }
+    return occurrences;
 }
 
 // Where the bytes of the original resume after the occurrence at `position`,

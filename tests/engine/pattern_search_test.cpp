@@ -70,6 +70,55 @@ TEST(pattern_search, finds_first_occurrence_at_or_after_start) {
     }
 }
 
+// Whether each start of the content begins an occurrence, by the model.
+std::vector<bool> model_occurrences(bool folded, const std::string& content,
+                                    const std::string& pattern) {
+    std::vector<bool> starts(content.size(), false);
+    for (std::size_t candidate = 0; candidate + pattern.size() <= content.size(); ++candidate) {
+        starts[candidate] = model_occurs_at(folded, content, candidate, pattern);
+    }
+    return starts;
+}
+
+std::uint32_t next_start(const std::vector<bool>& starts, std::uint32_t position) {
+    for (; position < starts.size(); ++position) {
+        if (starts[position]) return position;
+    }
+    return NOT_FOUND;
+}
+
+// The occurrences from `start` on that do not overlap, each the first at or
+// past the end of the one before it, by the model.
+std::vector<std::uint32_t> model_each(const std::vector<bool>& starts, std::uint32_t start,
+                                      std::size_t pattern_length) {
+    std::vector<std::uint32_t> found;
+    for (std::uint32_t at = next_start(starts, start); at != NOT_FOUND;
+         at = next_start(starts, at + static_cast<std::uint32_t>(pattern_length))) {
+        found.push_back(at);
+    }
+    return found;
+}
+
+// From `start` on, occurrence after occurrence (each next search one byte past
+// the last found), as the search and as the model find them; and the
+// occurrences that do not overlap, as one call of find_each finds them and a
+// few at a time, so that a call also resumes where the last one stopped.
+void expect_same_occurrences(bool folded, const std::string& content, std::uint32_t start,
+                             const std::string& pattern) {
+    const std::vector<bool> model = model_occurrences(folded, content, pattern);
+    for (std::uint32_t position = start;;) {
+        const std::uint32_t found = search_string(folded, content, position, pattern);
+        ASSERT_EQ(found, next_start(model, position)) << "from " << position << " folded " << folded;
+        if (found == NOT_FOUND) break;
+        position = found + 1;
+    }
+    const std::vector<std::uint32_t> each = model_each(model, start, pattern.size());
+    for (const std::uint32_t capacity : {1u, 3u, 1024u}) {
+        ASSERT_EQ(search_each_string(folded, content, start, pattern, capacity), each)
+            << "capacity " << capacity << " folded " << folded;
+    }
+}
+
 // The scan must meet every candidate the plain scan meets, in the same order:
 // in short dense contents, in long sparse ones, and in dense ones long enough
 // to be scanned many candidates at a time. The pieces mix ASCII, letters of
@@ -100,37 +149,11 @@ TEST(pattern_search, agrees_with_plain_scan_on_random_inputs) {
             ASSERT_EQ(search_string(folded, content, start, pattern),
                       model_search(folded, content, start, pattern))
                 << "round " << round << " folded " << folded;
+            if (round % 10 == 0) {
+                SCOPED_TRACE("round " + std::to_string(round));
+                expect_same_occurrences(folded, content, start, pattern);
+            }
         }
-    }
-}
-
-// Whether each start of the content begins an occurrence, by the model.
-std::vector<bool> model_occurrences(bool folded, const std::string& content,
-                                    const std::string& pattern) {
-    std::vector<bool> starts(content.size(), false);
-    for (std::size_t candidate = 0; candidate + pattern.size() <= content.size(); ++candidate) {
-        starts[candidate] = model_occurs_at(folded, content, candidate, pattern);
-    }
-    return starts;
-}
-
-std::uint32_t next_start(const std::vector<bool>& starts, std::uint32_t position) {
-    for (; position < starts.size(); ++position) {
-        if (starts[position]) return position;
-    }
-    return NOT_FOUND;
-}
-
-// From `start` on, occurrence after occurrence (each next search one byte past
-// the last found), as the search and as the model find them.
-void expect_same_occurrences(bool folded, const std::string& content, std::uint32_t start,
-                             const std::string& pattern) {
-    const std::vector<bool> model = model_occurrences(folded, content, pattern);
-    for (std::uint32_t position = start;;) {
-        const std::uint32_t found = search_string(folded, content, position, pattern);
-        ASSERT_EQ(found, next_start(model, position)) << "from " << position << " folded " << folded;
-        if (found == NOT_FOUND) return;
-        position = found + 1;
     }
 }
 
