@@ -311,8 +311,14 @@ TEST_F(window_test, typing_in_a_multi_line_edit_inserts_lf_and_tab_and_keeps_the
     win32gtk_test::click(multi, 100, 100);
     ::SendMessageA(multi, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(""));
     win32gtk_test::type_text("a\nb\tc");
+    // The keys reach the edit through the X server, in their own time on a
+    // loaded machine; a key lost or misplaced still fails the comparison.
     char text[32] = {};
-    ::SendMessageA(multi, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+    const auto typed = [&] {
+        ::SendMessageA(multi, WM_GETTEXT, sizeof text, reinterpret_cast<LPARAM>(text));
+        return std::strlen(text) >= std::strlen("a\nb\tc");
+    };
+    EXPECT_TRUE(wait_until("the typed keys reach the edit", typed));
     EXPECT_STREQ(text, "a\nb\tc");
     EXPECT_EQ(::GetFocus(), multi);
 }
