@@ -373,8 +373,8 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry) {
 // ahead), so files the run itself creates or renames in this folder are
 // never handed out as new entries. Files are expected up to the next
 // sub-folder only, so that none is held open ahead while a sub-folder's
-// tree is walked; a folder without sub-folders has its next sibling listed
-// ahead instead.
+// tree is walked; a folder without sub-folders has the next folder the walk
+// enters listed ahead instead.
 bool walk_listed_folder(WalkContext& walk, Listing& listing) {
     if (!listing.read && !list_folder(walk.levels.back().folder, listing.entries)) {
         return false;
