@@ -33,6 +33,8 @@ constexpr std::size_t kOpenEvery = 32;
 struct Level {
     OpenFolder folder;  // handle closed while given up; path and identity kept
     std::string name;   // as the level above opens it (name_to_open)
+    const std::vector<ListingRecord>* entries = nullptr;  // its listing, once read
+    std::size_t at = 0;  // the entry of `entries` being walked
 };
 
 // A folder's entries, as listed at its turn or ahead of it.
@@ -46,9 +48,13 @@ struct Listing {
 // that folder's files are read, its first files expected after them: a cold
 // disk or a share then has the next folder's requests to work on instead of
 // a pause between folders. Taken at its turn, in the order of the walk.
+// Behind latency the next folder the walk enters may be a sibling of a
+// folder further up, and folders holding only one sub-folder lead down to
+// the next files: each folder on that way is listed ahead too, in order.
 struct ListedAhead {
     bool ready = false;
     std::string name;  // as listed in the parent
+    std::size_t depth = 0;  // the level it takes in the walk
     OpenFolder folder;
     Listing listing;
 };
@@ -58,7 +64,7 @@ struct WalkContext {
     const char* mask;
     std::size_t most_open = 32;  // levels open at once, the one listed included
     std::size_t open = 0;
-    ListedAhead ahead;
+    std::vector<ListedAhead> ahead;  // in the order the walk enters them
 };
 
 // Half the share for the first levels, so that deeper ones are left some.
@@ -106,7 +112,7 @@ bool reopen_deepest(WalkContext& walk) {
     return true;
 }
 
-bool walk_listed_folder(WalkContext& walk, Listing& listing, const ListingRecord* next_sibling);
+bool walk_listed_folder(WalkContext& walk, Listing& listing);
 
 // A temporary left by a run that was killed is ours, not the user's.
 bool takes_part(const WalkContext& walk, const ListingRecord& entry) {
@@ -175,47 +181,117 @@ const ListingRecord* next_sub_folder(const std::vector<ListingRecord>& entries, 
 }
 
 void drop_listed_ahead(WalkContext& walk) {
-    close_folder(walk.ahead.folder);
-    walk.ahead = ListedAhead{};
+    for (ListedAhead& ahead : walk.ahead) {
+        close_folder(ahead.folder);
+    }
+    walk.ahead.clear();
 }
 
-// Opens and lists `sibling` of the folder being walked, and expects its
-// first files after this folder's. Anything that fails is left to its turn,
-// which opens it again and counts the failure.
-void list_ahead(WalkContext& walk, const ListingRecord& sibling) {
-    if (walk.levels.size() < 2) {
-        return;
+bool is_listed_ahead(const WalkContext& walk) { return !walk.ahead.empty(); }
+
+// Folders listed ahead are kept open beside the walk's levels, within the
+// walk's share of descriptors; on the way down a few at most.
+constexpr std::size_t kMostListedAhead = 8;
+
+bool may_list_one_more_ahead(const WalkContext& walk) {
+    return walk.ahead.empty() || (walk.ahead.size() < kMostListedAhead &&
+                                  walk.open + walk.ahead.size() + 1 < walk.most_open);
+}
+
+// Where the walk goes once the folder being walked is done, if a sub-folder
+// comes next with no file between: the level whose entry it is, and the
+// entry. Only the parent's next entry, unless `far`.
+const ListingRecord* next_folder_entered(const WalkContext& walk, bool far, std::size_t& parent) {
+    for (std::size_t depth = walk.levels.size() - 1; depth-- > 0;) {
+        const Level& level = walk.levels[depth];
+        if (level.entries == nullptr) {
+            return nullptr;
+        }
+        if (level.at + 1 < level.entries->size()) {
+            parent = depth;
+            return next_sub_folder(*level.entries, level.at);
+        }
+        if (!far) {
+            return nullptr;
+        }
     }
-    const OpenFolder& parent = walk.levels[walk.levels.size() - 2].folder;
-    ListedAhead& ahead = walk.ahead;
-    drop_listed_ahead(walk);
-    if (!is_open(parent) || !fits(parent.path.size() + sibling.name.size() + 1) ||
-        !open_sub_folder(parent, name_to_open(sibling).c_str(), ahead.folder)) {
-        return;
+    return nullptr;
+}
+
+// The sub-folder a folder listed ahead leads to when no file of it takes
+// part before that sub-folder.
+const ListingRecord* only_way_down(const WalkContext& walk, const Listing& listing) {
+    std::vector<const ListingRecord*> files;
+    const std::size_t at = files_up_to_folder(walk, listing.entries, 0, files);
+    if (!files.empty() || at >= listing.entries.size() || listing.entries[at].name[0] == '.') {
+        return nullptr;
+    }
+    return &listing.entries[at];
+}
+
+// Opens and lists `entry` of `parent`, to take level `depth` of the walk.
+// Anything that fails is left to its turn, which opens it again and counts
+// the failure.
+bool list_one_ahead(WalkContext& walk, const OpenFolder& parent, const ListingRecord& entry,
+                    std::size_t depth) {
+    ListedAhead ahead;
+    if (!is_open(parent) || !fits(parent.path.size() + entry.name.size() + 1) ||
+        !open_sub_folder(parent, name_to_open(entry).c_str(), ahead.folder)) {
+        return false;
     }
     if (!list_folder(ahead.folder, ahead.listing.entries)) {
         close_folder(ahead.folder);
-        return;
+        return false;
     }
-    std::vector<const ListingRecord*> files;
-    files_up_to_folder(walk, ahead.listing.entries, 0, files);
-    expect_more_files(ahead.folder, names_that_fit(ahead.folder, files));
     ahead.ready = true;
-    ahead.name = sibling.name;
+    ahead.name = entry.name;
+    ahead.depth = depth;
     ahead.listing.read = true;
     ahead.listing.announced = true;
+    walk.ahead.push_back(std::move(ahead));
+    return true;
+}
+
+// Opens and lists the next folder the walk enters after the one being
+// walked, and expects its first files after this folder's. Behind latency
+// that folder may be a sibling of one further up, and the way down from it
+// through folders without files of their own is listed ahead as well.
+void list_ahead(WalkContext& walk) {
+    drop_listed_ahead(walk);
+    const bool far = lists_far_ahead();
+    std::size_t parent = 0;
+    const ListingRecord* entry = next_folder_entered(walk, far, parent);
+    if (entry == nullptr || !list_one_ahead(walk, walk.levels[parent].folder, *entry, parent + 1)) {
+        return;
+    }
+    while (far && may_list_one_more_ahead(walk)) {
+        const ListedAhead& last = walk.ahead.back();
+        const ListingRecord* down = only_way_down(walk, last.listing);
+        if (down == nullptr || !list_one_ahead(walk, last.folder, *down, last.depth + 1)) {
+            break;
+        }
+    }
+    const ListedAhead& last = walk.ahead.back();
+    std::vector<const ListingRecord*> files;
+    files_up_to_folder(walk, last.listing.entries, 0, files);
+    expect_more_files(last.folder, names_that_fit(last.folder, files));
 }
 
 // The sub-folder `entry` as listed ahead, if it was.
-bool take_listed_ahead(WalkContext& walk, const ListingRecord& entry, OpenFolder& folder,
-                       Listing& listing) {
-    ListedAhead& ahead = walk.ahead;
-    if (!ahead.ready || ahead.name != entry.name) {
+// Anything else listed ahead is of no use once the walk has gone elsewhere.
+bool take_listed_ahead(WalkContext& walk, const ListingRecord& entry, std::size_t depth,
+                       OpenFolder& folder, Listing& listing) {
+    if (!is_listed_ahead(walk)) {
+        return false;
+    }
+    ListedAhead& ahead = walk.ahead.front();
+    if (!ahead.ready || ahead.name != entry.name || ahead.depth != depth) {
+        drop_listed_ahead(walk);
         return false;
     }
     folder = ahead.folder;
     listing = std::move(ahead.listing);
-    ahead = ListedAhead{};
+    walk.ahead.erase(walk.ahead.begin());
     return true;
 }
 
@@ -238,14 +314,14 @@ void handle_file(WalkContext& walk, const ListingRecord& entry) {
 
 // A sub-folder that cannot be opened or read, or a link to one that is
 // refused, counts one io_error, so that the report does not claim a clean run.
-void handle_folder(WalkContext& walk, const ListingRecord& entry, const ListingRecord* next_sibling) {
+void handle_folder(WalkContext& walk, const ListingRecord& entry) {
     if (entry.name[0] == '.') {
         return;
     }
     const std::size_t depth = walk.levels.size() - 1;
     OpenFolder sub;
     Listing listing;
-    if (!take_listed_ahead(walk, entry, sub, listing) &&
+    if (!take_listed_ahead(walk, entry, depth + 1, sub, listing) &&
         (!fits(walk.levels[depth].folder.path.size() + entry.name.size() + 1) ||
          !open_sub_folder(walk.levels[depth].folder, name_to_open(entry).c_str(), sub))) {
         ++run_statistics.io_errors;
@@ -254,6 +330,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry, const ListingR
     if (!first_meeting(visited.folders, sub.identity)) {
         if (listing.announced) {
             expect_files(walk.levels[depth].folder, {});  // nothing expected in it is opened
+            drop_listed_ahead(walk);  // nor is anything below it
         }
         close_folder(sub);
         return;
@@ -264,7 +341,7 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry, const ListingR
         close_folder(walk.levels[depth].folder);
         --walk.open;
     }
-    if (!walk_listed_folder(walk, listing, next_sibling)) {
+    if (!walk_listed_folder(walk, listing)) {
         ++run_statistics.io_errors;
     }
     if (is_open(walk.levels.back().folder)) {
@@ -278,14 +355,15 @@ void handle_folder(WalkContext& walk, const ListingRecord& entry, const ListingR
 // ahead), so files the run itself creates or renames in this folder are
 // never handed out as new entries. Files are expected up to the next
 // sub-folder only, so that none is held open ahead while a sub-folder's
-// tree is walked; a folder without sub-folders has its next sibling listed
-// ahead instead.
-bool walk_listed_folder(WalkContext& walk, Listing& listing, const ListingRecord* next_sibling) {
+// tree is walked; a folder without sub-folders has the next folder the walk
+// enters listed ahead instead.
+bool walk_listed_folder(WalkContext& walk, Listing& listing) {
     if (!listing.read && !list_folder(walk.levels.back().folder, listing.entries)) {
         return false;
     }
     const std::vector<ListingRecord>& entries = listing.entries;
-    const bool lists_sibling_ahead = next_sibling != nullptr && !has_sub_folders(entries);
+    walk.levels.back().entries = &entries;
+    const bool lists_next_ahead = !has_sub_folders(entries);
     std::vector<const ListingRecord*> files;
     std::size_t at = 0;
     bool first_stretch = true;
@@ -300,12 +378,12 @@ bool walk_listed_folder(WalkContext& walk, Listing& listing, const ListingRecord
         // What was expected ahead stays expected: this stretch's files, or
         // those of the next sub-folder, listed ahead with nothing between.
         const bool expected_already = (first_stretch && listing.announced) ||
-                                      (files.empty() && walk.ahead.ready);
+                                      (files.empty() && is_listed_ahead(walk));
         if (!expected_already) {
             expect_files_of(walk, files);
         }
-        if (first_stretch && lists_sibling_ahead) {
-            list_ahead(walk, *next_sibling);
+        if (first_stretch && lists_next_ahead) {
+            list_ahead(walk);
         }
         first_stretch = false;
         for (const ListingRecord* file : files) {
@@ -314,7 +392,8 @@ bool walk_listed_folder(WalkContext& walk, Listing& listing, const ListingRecord
         }
         if (at < entries.size()) {
             walked_one_entry();
-            handle_folder(walk, entries[at], next_sub_folder(entries, at));
+            walk.levels.back().at = at;
+            handle_folder(walk, entries[at]);
             ++at;
         }
     }
@@ -337,7 +416,7 @@ void walk_folder(const char* folder, const char* mask) {
         walk.levels.push_back({chosen, std::string()});
         walk.open = 1;
         Listing listing;
-        walk_listed_folder(walk, listing, nullptr);
+        walk_listed_folder(walk, listing);
         forget_expected_files();
         drop_listed_ahead(walk);
         settle_rewritten_files();

@@ -68,6 +68,11 @@ void forget_expected_files();
 // the read-ahead goes on into them without a pause.
 void expect_more_files(const OpenFolder& folder, std::vector<std::string> names);
 
+// Whether the walk should list folders further ahead than a sibling: where
+// the files expected now are behind latency, each folder opened and listed
+// at its turn would otherwise be round trips with nothing else in flight.
+bool lists_far_ahead();
+
 // How many files may be opened ahead: 32 unless set (64 on the ring below);
 // 0 turns read-ahead off, to compare a run with and without it.
 void set_read_ahead_depth(std::size_t files);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <linux/magic.h>
+#include <sys/vfs.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -9,15 +12,16 @@
 
 namespace {
 
-RingUse ring_use_from_environment() {
+bool chosen_is(const char* way) {
     const char* chosen = std::getenv("TESSALINE_TEST_RING");
-    if (chosen != nullptr && std::strcmp(chosen, "on") == 0) {
+    return chosen != nullptr && std::strcmp(chosen, way) == 0;
+}
+
+RingUse ring_use_from_environment() {
+    if (chosen_is("on")) {
         return RingUse::ForcedOn;
     }
-    if (chosen != nullptr && std::strcmp(chosen, "off") == 0) {
-        return RingUse::ForcedOff;
-    }
-    return RingUse::Automatic;
+    return chosen_is("off") ? RingUse::ForcedOff : RingUse::Automatic;
 }
 
 // Set up once all static objects exist, before the first test.
@@ -32,3 +36,15 @@ const ::testing::Environment* const registered =
 }  // namespace
 
 void use_ring_as_environment_says() { set_ring_use(ring_use_from_environment()); }
+
+extern "C" {
+int __real_fstatfs(int fd, struct statfs* system);
+
+int __wrap_fstatfs(int fd, struct statfs* system) {
+    const int result = __real_fstatfs(fd, system);
+    if (result == 0 && chosen_is("share")) {
+        system->f_type = FUSE_SUPER_MAGIC;
+    }
+    return result;
+}
+}

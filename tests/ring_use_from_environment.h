@@ -1,7 +1,9 @@
 #pragma once
-// Which way the read-ahead takes in a test program that ctest runs twice
-// more, once with the ring forced on and once forced off
-// (TESSALINE_TEST_RING=on|off); the program's own choice when unset.
+// Which way the read-ahead takes in a test program that ctest runs three
+// times more: with the ring forced on, forced off, or as on a share, where
+// fstatfs (wrapped at link time) tells every file system is a user-space
+// one behind latency and the program chooses for itself
+// (TESSALINE_TEST_RING=on|off|share); the program's own choice when unset.
 // Linked into a test program, it applies the choice before the first test.
 
 // Applies it again, after a test that chose a way of its own.

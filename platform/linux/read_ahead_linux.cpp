@@ -371,6 +371,8 @@ void expect_more_files(const OpenFolder& folder, std::vector<std::string> names)
     }
 }
 
+bool lists_far_ahead() { return expected.reading_ahead && expected.behind_latency; }
+
 // Each walk starts by asking the cache, the file systems and the limit
 // afresh, and with a ring of its own.
 void forget_expected_files() {

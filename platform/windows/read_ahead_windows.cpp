@@ -9,6 +9,8 @@ void expect_more_files(const OpenFolder&, std::vector<std::string>) {}
 
 void forget_expected_files() {}
 
+bool lists_far_ahead() { return false; }
+
 void set_read_ahead_depth(std::size_t) {}
 
 void set_ring_use(RingUse) {}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,21 @@ Paths listed_names(const std::string& folder) {
         names.push_back(entry.name);
     }
     return names;
+}
+
+// The files mask "*.txt" takes below `folder`, in the order of a walk that
+// takes each entry as listed and each sub-folder's tree at its entry.
+void add_walk_order(const std::string& folder, Paths& order) {
+    for (const std::string& name : listed_names(folder)) {
+        const std::string path = folder + name;
+        if (std::filesystem::is_directory(path)) {
+            if (name[0] != '.') {
+                add_walk_order(path + kPathSeparator, order);
+            }
+        } else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0) {
+            order.push_back(path);
+        }
+    }
 }
 
 }  // namespace
@@ -136,6 +152,43 @@ TEST(folder_walk, hands_over_side_by_side_folders_in_the_order_of_the_listings) 
     walk_folder(tree.folder().c_str(), "*.txt");
     EXPECT_EQ(handed_over, expected);
     EXPECT_EQ(run_statistics.files_by_mask, 20u);
+    EXPECT_EQ(run_statistics.io_errors, 0u);
+}
+
+// Files only at the ends of chains of folders, as in a tree sorted by
+// year/month/day: the folder the walk enters after such a folder may be a
+// sibling of one levels up (the way down to its files listed ahead behind
+// latency). Among them a folder whose own file ends the way down, files
+// the mask leaves out on the way, a dot folder and an empty one, folders of
+// the same name at the same depth, and a chain longer than what is listed
+// ahead at once: every file is handed over once, in the walk's order.
+TEST(folder_walk, hands_over_the_files_at_the_ends_of_chains_of_folders_in_order) {
+    TempTree tree;
+    for (int k = 0; k < 4; ++k) {
+        const std::string group = "g" + std::to_string(k) + "/";
+        for (int m = 0; m < 3; ++m) {
+            const std::string leaf = group + "m" + std::to_string(m) + "/d/";
+            for (int f = 0; f < 4; ++f) {
+                tree.write(leaf + "f" + std::to_string(f) + ".txt", "x");
+            }
+        }
+    }
+    tree.write("g1/m1/own.txt", "x");
+    tree.write("g2/m0/left_out.md", "x");
+    tree.write("g2/.dot/d/skipped.txt", "x");
+    tree.folder_at("g3/empty/d");
+    std::string deep = "long/";
+    for (int level = 0; level < 12; ++level) {
+        deep += "l" + std::to_string(level) + "/";
+    }
+    tree.write(deep + "end.txt", "x");
+
+    Paths expected;
+    add_walk_order(tree.folder(), expected);
+    start_recording();
+    walk_folder(tree.folder().c_str(), "*.txt");
+    EXPECT_EQ(handed_over, expected);
+    EXPECT_EQ(run_statistics.files_by_mask, 4u * 3u * 4u + 2u);
     EXPECT_EQ(run_statistics.io_errors, 0u);
 }
 

@@ -1,6 +1,8 @@
 // A small limit on open descriptors (ulimit -n 20) must cost reopening
 // folders by name and smaller batches of replacements, never a file left
-// out: a branch 35 levels deep with 6,000 files is edited whole.
+// out: a branch 35 levels deep with 6,000 files is edited whole, and so is
+// a tree of chains of folders with files only at their ends, whose next
+// folders a walk behind latency lists ahead.
 #include <sys/resource.h>
 
 #include <gtest/gtest.h>
@@ -33,9 +35,23 @@ std::string make_branch(const TempFolder& root) {
     return root.folder();
 }
 
-TEST(descriptor_limit, a_limit_of_twenty_descriptors_edits_the_whole_tree) {
-    TempFolder root;
-    const std::string folder = make_branch(root);
+constexpr int kChains = 40;
+constexpr int kFilesPerChain = 30;
+
+// kChains groups of three chains three folders deep, files at their ends.
+std::string make_chains(const TempFolder& root) {
+    for (int group = 0; group < kChains; ++group) {
+        for (int chain = 0; chain < 3; ++chain) {
+            const auto end = root / ("g" + std::to_string(group)) / ("c" + std::to_string(chain)) / "d";
+            for (int file = 0; file < kFilesPerChain / 3; ++file) {
+                write_file(end / ("file" + std::to_string(file) + ".txt"), "one abc two\n");
+            }
+        }
+    }
+    return root.folder();
+}
+
+void edit_whole_tree_within_twenty(const std::string& folder, std::uint32_t files) {
     const ChildRun child = run_in_child([&] {
         const rlimit limit{20, 20};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
@@ -45,7 +61,19 @@ TEST(descriptor_limit, a_limit_of_twenty_descriptors_edits_the_whole_tree) {
         walk_folder(folder.c_str(), "*.txt");
         return true;
     });
-    expect_child_counts(child, kFiles, kFiles, 0);
+    expect_child_counts(child, files, files, 0);
+}
+
+TEST(descriptor_limit, a_limit_of_twenty_descriptors_edits_a_tree_of_chains_whole) {
+    TempFolder root;
+    edit_whole_tree_within_twenty(make_chains(root), kChains * kFilesPerChain);
+    EXPECT_EQ(read_file(root / "g7" / "c2" / "d" / "file9.txt"), "one xyz two\n");
+}
+
+TEST(descriptor_limit, a_limit_of_twenty_descriptors_edits_the_whole_tree) {
+    TempFolder root;
+    const std::string folder = make_branch(root);
+    edit_whole_tree_within_twenty(folder, kFiles);
     const auto deepest = root.path() / "level0" / "level1" / "level2";
     EXPECT_EQ(read_file(deepest / "file0.txt"), "one xyz two\n");
 }
