@@ -54,7 +54,7 @@ run_tests() {
 }
 
 for program in $RING_TESTS; do
-  for way in on off; do
+  for way in on off share; do
     folder=/disk/tmp
     [ "$program" = platform_descriptor_limit_via_run ] && folder=/dev/shm  # as CMake runs it
     run_tests "${program}_ring_$way" "$program" TESSALINE_TEST_RING=$way TMPDIR=$folder
