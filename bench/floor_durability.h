@@ -44,10 +44,13 @@ inline bool floor_make_durable(int fd, FloorDurability durability, bool last) {
     if (durability == FloorDurability::None) {
         return true;
     }
+    if (durability == FloorDurability::EachFile) {
+        return ::fdatasync(fd) == 0;
+    }
     bool durable = ::sync_file_range(fd, 0, 0,
                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0;
-    if (durability == FloorDurability::EachFile || last) {
+    if (last) {
         durable = ::fdatasync(fd) == 0 && durable;
     }
     return durable;

@@ -4,20 +4,21 @@
 // New content is written to an unnamed temporary (which vanishes if the
 // process dies) and its writeback is started at once. It waits in a small
 // batch, spanning folders, with its original and its folder open. When the
-// batch is full, at the end of a walk, or before a file that cannot wait,
-// every temporary's writeback is waited for, each with its own verdict
-// (sync_file_range WAIT_BEFORE | WRITE | WAIT_AFTER reports that file's
-// write errors), and then:
-//  - on ext4 with a journal and on XFS, one fdatasync. Both end a page's
-//    writeback only once the records that find its data (extents turned
-//    from unwritten to written, the new size) are in the journal, and both
-//    journals commit strictly in order, each commit first flushing the
-//    drive's cache. So a rename, which is journaled after all of that, can
-//    never reach the disk without the data it names. The fdatasync forces a
-//    commit and a cache flush now, so the batch is durable before any name
-//    changes; one suffices because a commit takes everything logged before;
+// batch is full, at the end of a walk, or before a file that cannot wait:
+//  - on ext4 with a journal and on XFS, every temporary's writeback is
+//    waited for, each with its own verdict (sync_file_range WAIT_BEFORE |
+//    WRITE | WAIT_AFTER reports that file's write errors), then one
+//    fdatasync. Both end a page's writeback only once the records that
+//    find its data (extents turned from unwritten to written, the new
+//    size) are in the journal, and both journals commit strictly in order,
+//    each commit first flushing the drive's cache. So a rename, which is
+//    journaled after all of that, can never reach the disk without the data
+//    it names. The fdatasync forces a commit and a cache flush now, so the
+//    batch is durable before any name changes; one suffices because a
+//    commit takes everything logged before;
 //  - elsewhere (btrfs, which finishes its records after the writeback ends
-//    and logs per file; ext2; network file systems), fdatasync on each;
+//    and logs per file; ext2; network file systems), fdatasync on each,
+//    which writes what is left, waits and reports that file's errors;
 //  - on tmpfs and ramfs nothing: nothing there survives a power cut.
 // Only then is each temporary linked to a fresh name and renamed over its
 // file, in walk order, each after its own last look at the file, with
@@ -140,7 +141,7 @@ void make_durable(std::vector<bool>& durable) {
     const WaitingReplacement* last_journaled = nullptr;
     for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
         const WaitingReplacement& each = batch.waiting[at];
-        if (each.durability == Durability::InMemory) {
+        if (each.durability == Durability::InMemory || each.durability == Durability::EachFile) {
             continue;
         }
         durable[at] = wait_for_writeback(each.temporary.fd);
