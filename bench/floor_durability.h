@@ -6,29 +6,29 @@
 // synced on its own elsewhere, nothing on file systems in memory; the
 // folders whose entries changed are synced after the renames.
 #include <fcntl.h>
-#include <linux/magic.h>
-#include <sys/vfs.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/linux/durability_linux.h"
 
 enum class FloorDurability { None, JournalOrders, EachFile };
 
-// Asked once per run of the folder the files are written in. The bench's
-// ext4 disks have journals, so ext4 is taken to have one.
+// Asked once per run of the folder the files are written in, by the
+// program's own rule (an ext4 made without a journal syncs each file).
 inline FloorDurability floor_durability(int folder, bool synced) {
-    struct statfs system {};
+    struct stat about {};
     if (!synced) {
         return FloorDurability::None;
     }
-    if (::fstatfs(folder, &system) != 0) {
+    if (::fstat(folder, &about) != 0) {
         return FloorDurability::EachFile;
     }
-    switch (system.f_type) {
-        case TMPFS_MAGIC:
-        case RAMFS_MAGIC: return FloorDurability::None;
-        case XFS_SUPER_MAGIC:
-        case EXT4_SUPER_MAGIC: return FloorDurability::JournalOrders;
-        default: return FloorDurability::EachFile;
+    switch (durability_of(folder, about.st_dev)) {
+        case Durability::InMemory: return FloorDurability::None;
+        case Durability::JournalOrders: return FloorDurability::JournalOrders;
+        case Durability::EachFile: break;
     }
+    return FloorDurability::EachFile;
 }
 
 // As soon as a temporary is written: the disk starts on it meanwhile.
@@ -44,10 +44,13 @@ inline bool floor_make_durable(int fd, FloorDurability durability, bool last) {
     if (durability == FloorDurability::None) {
         return true;
     }
+    if (durability == FloorDurability::EachFile) {
+        return ::fdatasync(fd) == 0;
+    }
     bool durable = ::sync_file_range(fd, 0, 0,
                                      SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE |
                                          SYNC_FILE_RANGE_WAIT_AFTER) == 0;
-    if (durability == FloorDurability::EachFile || last) {
+    if (last) {
         durable = ::fdatasync(fd) == 0 && durable;
     }
     return durable;

@@ -4,20 +4,21 @@
 // New content is written to an unnamed temporary (which vanishes if the
 // process dies) and its writeback is started at once. It waits in a small
 // batch, spanning folders, with its original and its folder open. When the
-// batch is full, at the end of a walk, or before a file that cannot wait,
-// every temporary's writeback is waited for, each with its own verdict
-// (sync_file_range WAIT_BEFORE | WRITE | WAIT_AFTER reports that file's
-// write errors), and then:
-//  - on ext4 with a journal and on XFS, one fdatasync. Both end a page's
-//    writeback only once the records that find its data (extents turned
-//    from unwritten to written, the new size) are in the journal, and both
-//    journals commit strictly in order, each commit first flushing the
-//    drive's cache. So a rename, which is journaled after all of that, can
-//    never reach the disk without the data it names. The fdatasync forces a
-//    commit and a cache flush now, so the batch is durable before any name
-//    changes; one suffices because a commit takes everything logged before;
+// batch is full, at the end of a walk, or before a file that cannot wait:
+//  - on ext4 with a journal and on XFS, every temporary's writeback is
+//    waited for, each with its own verdict (sync_file_range WAIT_BEFORE |
+//    WRITE | WAIT_AFTER reports that file's write errors), then one
+//    fdatasync. Both end a page's writeback only once the records that
+//    find its data (extents turned from unwritten to written, the new
+//    size) are in the journal, and both journals commit strictly in order,
+//    each commit first flushing the drive's cache. So a rename, which is
+//    journaled after all of that, can never reach the disk without the data
+//    it names. The fdatasync forces a commit and a cache flush now, so the
+//    batch is durable before any name changes; one suffices because a
+//    commit takes everything logged before;
 //  - elsewhere (btrfs, which finishes its records after the writeback ends
-//    and logs per file; ext2; network file systems), fdatasync on each;
+//    and logs per file; ext2; network file systems), fdatasync on each,
+//    which writes what is left, waits and reports that file's errors;
 //  - on tmpfs and ramfs nothing: nothing there survives a power cut.
 // Only then is each temporary linked to a fresh name and renamed over its
 // file, in walk order, each after its own last look at the file, with
@@ -38,6 +39,12 @@
 // (FUSE refuses unnamed ones) then waits in the batch too, with interrupts
 // held from its making until the batch is settled, which is at the latest
 // a quarter of a second later (settle_batch_held_long).
+//
+// On a local disk the steps stay plain calls but for the syncs where each
+// file is synced on its own: the batch's fdatasyncs, and then its folders'
+// fsyncs, go on the ring together, so the kernel's workers wait for them
+// at once and the drive writes their inodes and flushes its cache for many
+// instead of one after another (S1 on ext4 without a journal: bench/).
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -100,11 +107,21 @@ int result_of(int from_ring, PlainCall plain_call) {
     return plain_call() ? 0 : -errno;
 }
 
-// The temporaries that are synced each on its own, all at once on the ring.
+std::size_t synced_each_on_its_own() {
+    std::size_t count = 0;
+    for (const WaitingReplacement& each : batch.waiting) {
+        count += each.durability == Durability::EachFile ? 1 : 0;
+    }
+    return count;
+}
+
+// The temporaries that are synced each on its own, all at once on the ring
+// where there are several (see above).
 void sync_each_file(std::vector<bool>& durable) {
+    const bool many = synced_each_on_its_own() > 1 && write_path_may_use_ring();
     std::vector<bool> wanted(batch.waiting.size());
     for (std::size_t at = 0; at < wanted.size(); ++at) {
-        wanted[at] = batch.waiting[at].durability == Durability::EachFile && on_ring(at);
+        wanted[at] = batch.waiting[at].durability == Durability::EachFile && (on_ring(at) || many);
     }
     std::vector<int> results(wanted.size(), kNotOnRing);
     run_on_ring(IORING_OP_FSYNC, wanted, [](io_uring_sqe* request, std::size_t at) {
@@ -124,7 +141,7 @@ void make_durable(std::vector<bool>& durable) {
     const WaitingReplacement* last_journaled = nullptr;
     for (std::size_t at = 0; at < batch.waiting.size(); ++at) {
         const WaitingReplacement& each = batch.waiting[at];
-        if (each.durability == Durability::InMemory) {
+        if (each.durability == Durability::InMemory || each.durability == Durability::EachFile) {
             continue;
         }
         durable[at] = wait_for_writeback(each.temporary.fd);
@@ -295,8 +312,11 @@ FileIdentity identity_of_folder(int folder) {
 // Where a journal orders them, syncing the folder of the last file renamed
 // on a device commits every rename made before it there; elsewhere each
 // folder is synced once, however many of its files the batch renamed.
+// Where the ring may be used the folders are synced together, as the files
+// were.
 void sync_changed_folders(const std::vector<bool>& renamed) {
     std::vector<FileIdentity> synced;
+    std::vector<int> folders;
     for (std::size_t at = batch.waiting.size(); at-- > 0;) {
         const WaitingReplacement& each = batch.waiting[at];
         if (!renamed[at] || each.durability == Durability::InMemory) {
@@ -310,8 +330,20 @@ void sync_changed_folders(const std::vector<bool>& renamed) {
                        done.device == folder.device);
         }
         if (!covered) {
-            sync_folder(each.folder);
+            folders.push_back(each.folder);
             synced.push_back(folder);
+        }
+    }
+    const bool together = folders.size() > 1 && write_path_may_use_ring();
+    std::vector<int> results(folders.size(), kNotOnRing);
+    run_on_ring(IORING_OP_FSYNC, std::vector<bool>(folders.size(), together),
+                [&folders](io_uring_sqe* request, std::size_t at) {
+                    io_uring_prep_fsync(request, folders[at], 0);
+                },
+                results);
+    for (std::size_t at = 0; at < folders.size(); ++at) {
+        if (results[at] == kNotOnRing) {
+            sync_folder(folders[at]);
         }
     }
 }
@@ -401,12 +433,12 @@ void settle_batch() {
     sync_changed_folders(done);
     if (ring) {
         close_all_on_ring();
-        stop_write_ring();
     } else {
         for (WaitingReplacement& each : batch.waiting) {
             close_descriptors(each);
         }
     }
+    stop_write_ring();
     batch.verdicts.insert(batch.verdicts.end(), done.begin(), done.end());
     batch.waiting.clear();
     const HeldInterrupts held = batch.held;

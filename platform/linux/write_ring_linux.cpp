@@ -100,6 +100,8 @@ bool write_path_on_ring() {
     return expected.on_ring && expected.behind_latency;
 }
 
+bool write_path_may_use_ring() { return chosen_ring_use() != RingUse::ForcedOff; }
+
 void run_on_ring(int op, const std::vector<bool>& wanted,
                  const std::function<void(io_uring_sqe*, std::size_t)>& prepare,
                  std::vector<int>& results) {

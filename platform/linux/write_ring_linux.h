@@ -4,7 +4,8 @@
 // each one round trip per file. On a ring of the settle's own they are sent
 // together, one step for every file at once, from the run's one thread. The
 // read-ahead's ring is left to the read-ahead: its completions never mix
-// with these.
+// with these. On a local disk only the syncs of files synced each on its
+// own go there, so that they are waited for together.
 #include <liburing.h>
 
 #include <cstddef>
@@ -18,6 +19,10 @@ constexpr int kNotOnRing = -0x7fffffff;
 // Whether the batch's steps go on the ring: behind latency, where the
 // read-ahead runs on the ring, or wherever the ring is forced on.
 bool write_path_on_ring();
+
+// Whether any step may go on the ring: anywhere unless the ring is forced
+// off (the syncs of files synced each on its own go there on a local disk).
+bool write_path_may_use_ring();
 
 // Fills `results` with each request's result (a negative errno on failure):
 // `prepare` fills the request for entry `at`, of kind `op` (IORING_OP_...).

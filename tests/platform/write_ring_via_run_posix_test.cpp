@@ -4,8 +4,14 @@
 // submissions are wrapped: to refuse the ring, to offer no request, to have
 // the kernel refuse every request (EINVAL) and to save a file anew while its
 // replacement waits. Whatever the ring does or refuses, the files end as a
-// run of plain calls leaves them.
+// run of plain calls leaves them. On a local disk where each file is synced
+// on its own, the syncs go on that ring too: a sync that fails there, or a
+// kernel that refuses the request, is seen.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <liburing.h>
 
@@ -17,6 +23,7 @@
 
 #include "batch/run.h"
 #include "platform/file_access.h"
+#include "platform/linux/durability_linux.h"
 #include "tests/batch/form.h"
 #include "tests/platform/temporary_fallback_seams_posix.h"
 #include "tests/posix_test_support.h"
@@ -24,11 +31,20 @@
 
 namespace {
 
-enum class Seam { None, RefuseStart, OfferNothing, RefuseEveryRequest, SaveWhileWaiting };
+enum class Seam {
+    None,
+    RefuseStart,
+    OfferNothing,
+    RefuseEveryRequest,
+    SaveWhileWaiting,
+    FailFirstSync,
+    RefuseSyncs,
+};
 
 Seam seam = Seam::None;
 int refused_requests = 0;   // made invalid by the seam before they were sent
 int write_ring_waits = 0;   // the write path's waits on its ring
+int syncs_sent = 0;         // FSYNC requests the write path sent
 fs::path saved_while_waiting;
 
 // Every request queued and not yet sent is made one the kernel refuses as
@@ -38,6 +54,25 @@ void make_queued_requests_invalid(io_uring* ring) {
     for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
         ring->sq.sqes[at & *ring->sq.kring_mask].buf_index = 1;
         ++refused_requests;
+    }
+}
+
+// The syncs queued and not yet sent are counted and, by the seam, the first
+// one made to fail (on a descriptor that is none) or each one made invalid.
+void change_queued_syncs(io_uring* ring) {
+    for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
+        io_uring_sqe& request = ring->sq.sqes[at & *ring->sq.kring_mask];
+        if (request.opcode != IORING_OP_FSYNC) {
+            continue;
+        }
+        if (seam == Seam::FailFirstSync && syncs_sent == 0) {
+            request.fd = -1;
+        }
+        if (seam == Seam::RefuseSyncs) {
+            request.buf_index = 1;
+            ++refused_requests;
+        }
+        ++syncs_sent;
     }
 }
 
@@ -90,6 +125,7 @@ int __wrap_io_uring_submit_and_wait_timeout(io_uring* ring, io_uring_cqe** compl
                                             unsigned wait_nr, __kernel_timespec* timeout,
                                             sigset_t* mask) {
     ++write_ring_waits;
+    change_queued_syncs(ring);
     if (seam == Seam::RefuseEveryRequest) {
         make_queued_requests_invalid(ring);
     }
@@ -191,5 +227,88 @@ TEST_F(write_ring, a_signal_while_named_temporaries_wait_leaves_no_stray_name) {
             EXPECT_TRUE(now == "a" || now == "b") << name << ": " << now;
         }
         EXPECT_EQ(entries(), 3u);
+    }
+}
+
+namespace {
+
+class local_syncs : public ::testing::Test {
+protected:
+    TempTree tree;
+    void TearDown() override {
+        seam = Seam::None;
+        set_ring_use(RingUse::Automatic);
+        release_run_settings();
+    }
+    bool syncs_each_file() const {
+        const int folder = ::open(tree.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        struct stat about {};
+        const bool each = folder >= 0 && ::fstat(folder, &about) == 0 &&
+                          durability_of(folder, about.st_dev) == Durability::EachFile;
+        if (folder >= 0) {
+            ::close(folder);
+        }
+        return each;
+    }
+};
+
+}  // namespace
+
+// Where each changed file is synced on its own (no journal orders a rename
+// after its data), a batch's syncs of its files and of their folders are
+// sent together on the ring unless it is forced off. A sync that fails
+// there leaves its file as it was and is counted; one the kernel refuses is
+// made by the plain call.
+TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
+    if (!syncs_each_file()) {
+        GTEST_SKIP() << "the test folder's file system is not one where each file is synced "
+                        "on its own";
+    }
+    const struct {
+        const char* shows;
+        RingUse use;
+        Seam seam;
+        int syncs_on_ring;  // four files and their four folders, each synced once
+        const char* report;
+    } cases[] = {
+        {"the ring takes the syncs", RingUse::Automatic, Seam::None, 8,
+         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+        // The first file met is not renamed: its folder, which holds no other
+        // changed file, has nothing to sync.
+        {"the first sync fails", RingUse::Automatic, Seam::FailFirstSync, 7,
+         "Files by mask:6\nFiles changed:3\nErors I/O:1"},
+        // Refused once, a kind is not asked again: the folders' syncs are plain.
+        {"the kernel refuses the syncs", RingUse::Automatic, Seam::RefuseSyncs, 4,
+         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+        {"the ring is forced off", RingUse::ForcedOff, Seam::None, 0,
+         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shows);
+        const char* const changing[] = {"a/1.txt", "b/2.txt", "c/3.txt", "4.txt"};
+        for (const char* name : changing) {
+            tree.write(name, "abc");
+        }
+        tree.write("a/none.txt", "none");
+        tree.write("b/none.txt", "none");
+        set_ring_use(each.use);
+        seam = each.seam;
+        syncs_sent = 0;
+        refused_requests = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text, each.report);
+        EXPECT_EQ(syncs_sent, each.syncs_on_ring);
+        EXPECT_EQ(refused_requests, each.seam == Seam::RefuseSyncs ? 4 : 0);
+        int left_as_they_were = 0;
+        for (const char* name : changing) {
+            const std::string now = tree.read(name);
+            EXPECT_TRUE(now == "x" || now == "abc") << name << ": " << now;
+            left_as_they_were += now == "abc" ? 1 : 0;
+        }
+        EXPECT_EQ(left_as_they_were, each.seam == Seam::FailFirstSync ? 1 : 0);
+        EXPECT_EQ(tree.read("a/none.txt"), "none");
+        for (const char* made : {"a", "b", "c", "4.txt"}) {
+            fs::remove_all(tree.root / made);
+        }
+        EXPECT_TRUE(fs::is_empty(tree.root));  // no temporary left beside the files
     }
 }
