@@ -99,7 +99,9 @@ bool read_opened_file(const OpenedFile& file, unsigned char*& data, std::uint32_
 // behind. A file without any write permission is refused. Interrupting
 // signals wait until the file is whole. Where the system lets nobody
 // replace a file held open, the read handle is closed first.
-// `identity_after` receives the identity the content has afterwards.
+// `identity_after` receives the identity the content has afterwards. The
+// caller frees `data` and reads none of it afterwards: pages of a large
+// content may have been given back to the system as they were written.
 bool replace_opened_file(OpenedFile& file, const unsigned char* data,
                          std::uint32_t length, FileIdentity& identity_after);
 

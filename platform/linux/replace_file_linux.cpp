@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
+
 #include "platform/linux/device_facts_linux.h"
 #include "platform/linux/durability_linux.h"
 #include "platform/linux/file_attributes_linux.h"
@@ -18,10 +20,13 @@
 #include "platform/linux/temporary_file_linux.h"
 #include "platform/linux/write_all_linux.h"
 #include "platform/linux/write_ring_linux.h"
+#include "platform/read_block.h"
 
 namespace {
 
-enum class Written : std::uint8_t { Done, Failed, CannotReplace };
+// CannotReplaceWritten: as CannotReplace, the new content being in the
+// temporary and, for a large file, no longer in the caller's block.
+enum class Written : std::uint8_t { Done, Failed, CannotReplace, CannotReplaceWritten };
 
 // Small files have their writeback started as soon as they are written, so
 // the disk works on them while the walk goes on. A large one is left to the
@@ -39,7 +44,7 @@ void drop_temporary(int folder, Temporary& temporary) {
 }
 
 // Writes the new content to the temporary and gives it everything the
-// original carries. Failed: the write failed. CannotReplace: the
+// original carries. Failed: the write failed. CannotReplace(Written): the
 // replacement could not be made faithful; the original is untouched.
 // `made` is the temporary as created: its identity and owner are all that
 // is asked of it, and neither changes with what is written.
@@ -51,11 +56,11 @@ Written write_temporary(const OpenedFile& file, const struct stat& original,
         !carry_inode_flags(original_fd, original.st_dev, temporary.fd, made.st_dev)) {
         return Written::CannotReplace;
     }
-    if (!write_all(temporary.fd, data, length, 0)) {
+    if (!write_all_giving_back(temporary.fd, data, length)) {
         return Written::Failed;
     }
     if (!carry_owner_attributes_and_mode(original_fd, original, temporary.fd, made)) {
-        return Written::CannotReplace;
+        return Written::CannotReplaceWritten;
     }
     return Written::Done;
 }
@@ -95,11 +100,30 @@ WaitingReplacement hand_to_batch(OpenedFile& file, int folder, const Temporary& 
     return waiting;
 }
 
+// A replacement that could not be made faithful is written in place
+// instead, from the caller's block, or, where writing the temporary gave that
+// block's pages back, from what the temporary holds, read into `read_back`.
+Written take_back_written(const Temporary& temporary, std::uint32_t length,
+                          unsigned char*& read_back) {
+    if (!gives_back(length)) {
+        return Written::CannotReplace;
+    }
+    std::uint32_t got = 0;
+    // Nothing has moved the temporary's offset: pwrite leaves it at 0.
+    if (!read_to_end(temporary.fd, length, read_back, got) || got != length) {
+        std::free(read_back);
+        read_back = nullptr;
+        return Written::Failed;
+    }
+    return Written::CannotReplace;
+}
+
 // Where the temporary has a name from the start, interrupts are held from
 // before it is made until it is renamed or removed.
 Written replace_by_rename(OpenedFile& file, const struct stat& original,
                           const unsigned char* data, std::uint32_t length,
-                          Durability durability, FileIdentity& identity_after) {
+                          Durability durability, FileIdentity& identity_after,
+                          unsigned char*& read_back) {
     const int folder = static_cast<int>(file.folder);
     HeldInterrupts held = hold_interrupts();
     Temporary temporary;
@@ -113,6 +137,9 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
     }
     struct stat made;
     Written written = write_temporary(file, original, data, length, temporary, made);
+    if (written == Written::CannotReplaceWritten) {
+        written = take_back_written(temporary, length, read_back);
+    }
     const int batch_folder = written == Written::Done ? folder_for_batch(file) : -1;
     if (written == Written::Done && batch_folder < 0) {
         written = Written::Failed;
@@ -201,12 +228,15 @@ Replacement replace_or_wait(OpenedFile& file, const unsigned char* data, std::ui
     // append-only folder the temporary's name could never be removed.
     const bool in_place =
         original.st_nlink > 1 || is_append_only_folder(folder, folder_device);
+    unsigned char* read_back = nullptr;
     const Written written = in_place ? Written::CannotReplace
                                      : replace_by_rename(file, original, data, length,
-                                                         durability, identity_after);
+                                                         durability, identity_after, read_back);
     if (written == Written::CannotReplace) {
-        return rewrite_now_in_place(file, original, data, length, durability) ? Replacement::Done
-                                                                             : Replacement::Failed;
+        const bool done = rewrite_now_in_place(
+            file, original, read_back != nullptr ? read_back : data, length, durability);
+        std::free(read_back);
+        return done ? Replacement::Done : Replacement::Failed;
     }
     return written == Written::Done ? Replacement::Waiting : Replacement::Failed;
 }

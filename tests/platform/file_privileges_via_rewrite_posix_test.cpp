@@ -90,4 +90,29 @@ TEST(file_privileges, an_ordinary_user_replaces_only_what_it_can_replace_faithfu
     }
 }
 
+// A content large enough that writing the temporary gives its block's pages
+// back: when that replacement cannot be root's, the file is written in place
+// from what the temporary holds, not from the block, which then reads as
+// zeros.
+TEST(file_privileges, a_large_replacement_that_cannot_be_made_faithful_is_written_in_place_whole) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to make a file of another owner";
+    }
+    TempFolder folder;
+    const auto file = folder / "shared.txt";
+    const std::string filler(std::size_t{80} << 20, '.');
+    write_file(file, "abc" + filler + "abc");
+    ::chmod(folder.path().c_str(), 0777);
+    ::chmod(file.c_str(), 0666);
+    const struct stat old_status = status_of(file);
+    const ChildRun child = rewrite_as_nobody(folder, {"shared.txt"});
+    if (!child.ran) {
+        GTEST_SKIP() << "cannot drop privileges here";
+    }
+    expect_child_counts(child, 1, 1, 0);
+    EXPECT_TRUE(read_file(file) == "x" + filler + "x");
+    EXPECT_TRUE(same_inode(status_of(file), old_status));
+    EXPECT_EQ(names_in(folder.path()), (Names{"shared.txt"}));
+}
+
 }  // namespace
