@@ -75,6 +75,7 @@ program_syncs && floor_sync="--sync"
 expand_command() {
   local command=${1//\{W\}/${work_view:-$work}}
   command=${command//\{RB\}/$run_batch}
+  command=${command//\{BRB\}/$before_issue/build/bench/run_batch}
   command=${command//\{RW\}/$read_write_once${floor_sync:+ $floor_sync}}
   command=${command//\{SF\}/$syscall_floor${floor_sync:+ $floor_sync}}
   printf '%s' "${command//\{P\}/$results}"
@@ -90,9 +91,9 @@ tree_digest() {
 # does: compared), before (an earlier build of run_batch: timed in the same
 # hyperfine run as the ours row, and compared) or extra (timed, not
 # compared); in the command {W} stands for the workload copy, {RB} for
-# run_batch, {RW} for read_write_once and {SF} for syscall_floor (both
-# synced when run_batch syncs) and {P} for the folder of pattern and output
-# files. Labels hold no comma (hyperfine's CSV). Adds one table row per
+# run_batch, {BRB} for the run_batch of the build before this issue, {RW}
+# for read_write_once and {SF} for syscall_floor (both synced when
+# run_batch syncs) and {P} for the folder of pattern and output files. Labels hold no comma (hyperfine's CSV). Adds one table row per
 # command to the report. $before_copy and $after_copy, when set, are run
 # before and after each fresh copy (the cold rows drop the page cache after
 # it, the latency rows mount the copy); $work_view, when set, is where the
@@ -249,7 +250,7 @@ if wanted s1; then
   rows+=("extra"$'\t'"run_batch (nothing found)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
   rows+=("editing-floor"$'\t'"syscall floor"$'\t'"{SF} {W} .txt $needle $replacement")
   s1_before_label=$(before_issue_s1_label)
-  rows+=("before"$'\t'"$s1_before_label"$'\t'"$before_issue/build/bench/run_batch --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case")
+  rows+=("before"$'\t'"$s1_before_label"$'\t'"{BRB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case")
   bench_commands s1 "$disk" "${rows[@]}"
 
   # What the safe write costs per changed file, from S1 with every .txt file
@@ -541,7 +542,7 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch," \
+  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch, {BRB} build-bench-before-issue/build/bench/run_batch (commit ${before_issue_commit:0:7})," \
     "{RW} build-bench/bench/read_write_once and {SF} build-bench/bench/syscall_floor (both with --sync when run_batch syncs: ${floor_sync:-not} this time)," \
     "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
     "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere), and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
