@@ -10,7 +10,9 @@
 #
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
-# BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
+# BENCH_LIMIT seconds (120) is not timed; BENCH_PAIRED_RUNS (twice
+# BENCH_RUNS) sets the runs of run_batch and the build before this issue,
+# whose goal is within 3 %. BENCH_ONLY="s1 s3" runs only those
 # workloads (or "cold", "wine", "latency", "scale", "micro") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
@@ -29,6 +31,7 @@ make_workload=$repo/build-bench/bench/workload/make_workload
 
 runs=${BENCH_RUNS:-5}
 slow_runs=${BENCH_SLOW_RUNS:-3}
+paired_runs=${BENCH_PAIRED_RUNS:-$((2 * runs))}
 limit=${BENCH_LIMIT:-120}
 only=${BENCH_ONLY:-}
 wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
@@ -93,11 +96,12 @@ tree_digest() {
 # compared); in the command {W} stands for the workload copy, {RB} for
 # run_batch, {BRB} for the run_batch of the build before this issue, {RW}
 # for read_write_once and {SF} for syscall_floor (both synced when
-# run_batch syncs) and {P} for the folder of pattern and output files. Labels hold no comma (hyperfine's CSV). Adds one table row per
-# command to the report. $before_copy and $after_copy, when set, are run
-# before and after each fresh copy (the cold rows drop the page cache after
-# it, the latency rows mount the copy); $work_view, when set, is where the
-# commands see the copy.
+# run_batch syncs) and {P} for the folder of pattern and output files.
+# Labels hold no comma (hyperfine's CSV). Adds one table row per command to
+# the report. $before_copy and $after_copy, when set, are run before and
+# after each fresh copy (the cold rows drop the page cache after it, the
+# latency rows mount the copy); $work_view, when set, is where the commands
+# see the copy.
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
@@ -133,7 +137,10 @@ bench_commands() {
     # untimed.
     timed=("$row")
     names=()
-    [ "$kind" = ours ] && timed+=("${together[@]}")
+    if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ]; then
+      timed+=("${together[@]}")
+      count=$paired_runs
+    fi
     for i in "${timed[@]:1}" "$row"; do
       IFS=$'\t' read -r _ label template <<<"$i"
       names+=(-n "$label" "$(expand_command "$template")")
@@ -550,7 +557,7 @@ fi
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
     "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool but grep and sed in S5 (C.UTF-8)."
-  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
+  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds, $paired_runs for run_batch where the build before this issue runs beside it), each on a fresh copy."
 } >>"$report"
 
 # The micro-benchmarks, where Google Benchmark is installed.
