@@ -10,8 +10,10 @@
 #
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
-# BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
-# workloads (or "cold", "wine", "latency", "scale") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
+# BENCH_LIMIT seconds (120) is not timed; BENCH_PAIRED_RUNS (twice
+# BENCH_RUNS) sets the runs of run_batch and the build before this issue,
+# whose goal is within 3 %. BENCH_ONLY="s1 s3" runs only those
+# workloads (or "cold", "wine", "latency", "scale", "micro") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,8 +31,20 @@ make_workload=$repo/build-bench/bench/workload/make_workload
 
 runs=${BENCH_RUNS:-5}
 slow_runs=${BENCH_SLOW_RUNS:-3}
+paired_runs=${BENCH_PAIRED_RUNS:-$((2 * runs))}
 limit=${BENCH_LIMIT:-120}
 only=${BENCH_ONLY:-}
+wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
+
+# The build before issue 20 (BENCH_BEFORE_ISSUE names another commit), for
+# S1 and the micro-benchmarks side by side with the tree as it is.
+before_issue_commit=${BENCH_BEFORE_ISSUE:-cab0bd2d3d50fb77ad878cb2323127df75ba65f4}
+before_issue_label="before this issue (${before_issue_commit:0:7})"
+before_issue=$repo/build-bench-before-issue
+if wanted s1 || wanted micro; then
+  source bench/build_at_commit.sh
+  build_at_commit "$before_issue_commit" "$before_issue" run_batch micro_bench
+fi
 disk=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-bench.XXXXXX")
 memory=$(mktemp -d "${BENCH_MEMORY:-/dev/shm}/tessaline-bench.XXXXXX")
 trap 'rm -rf "$disk" "$memory"' EXIT
@@ -46,18 +60,29 @@ report=$results/report.md
 : >"$report"
 
 # The floors that write make the durability calls the program makes: whether
-# it does is seen, not assumed, from one small run on the disk.
+# it does is seen, not assumed, from one small run on the disk (of
+# run_batch, or of the build named).
 program_syncs() {
   local tree=$disk/sync-probe
   mkdir -p "$tree" && printf '%s\n' "$needle" >"$tree/a.txt"
   strace -f -qq -e trace=fsync,fdatasync,sync_file_range -o "$results/sync-probe" \
-    "$run_batch" --path "$tree" --mask '*.txt' --search-file "$results/search" \
+    "${1:-$run_batch}" --path "$tree" --mask '*.txt' --search-file "$results/search" \
     --replace-file "$results/replace" --case >/dev/null
   rm -rf "$tree"
   grep -q . "$results/sync-probe"
 }
 floor_sync=""
 program_syncs && floor_sync="--sync"
+
+# A row's command as it is run: the placeholders of bench_commands filled.
+expand_command() {
+  local command=${1//\{W\}/${work_view:-$work}}
+  command=${command//\{RB\}/$run_batch}
+  command=${command//\{BRB\}/$before_issue/build/bench/run_batch}
+  command=${command//\{RW\}/$read_write_once${floor_sync:+ $floor_sync}}
+  command=${command//\{SF\}/$syscall_floor${floor_sync:+ $floor_sync}}
+  printf '%s' "${command//\{P\}/$results}"
+}
 
 # The tree's names and bytes as one line, to compare what tools left behind.
 tree_digest() {
@@ -66,27 +91,32 @@ tree_digest() {
 
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
 # with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
-# does: compared) or extra (timed, not compared); in the command {W} stands
-# for the workload copy, {RB} for run_batch, {RW} for read_write_once and
-# {SF} for syscall_floor (both synced when run_batch syncs) and {P} for the
-# folder of pattern and output files. Adds one table row per command to the
-# report. $before_copy and $after_copy, when set, are run before and after
-# each fresh copy (the cold rows drop the page cache after it, the latency
-# rows mount the copy); $work_view, when set, is where the commands see the
-# copy.
+# does: compared), before (an earlier build of run_batch: timed in the same
+# hyperfine run as the ours row, and compared) or extra (timed, not
+# compared); in the command {W} stands for the workload copy, {RB} for
+# run_batch, {BRB} for the run_batch of the build before this issue, {RW}
+# for read_write_once and {SF} for syscall_floor (both synced when
+# run_batch syncs) and {P} for the folder of pattern and output files.
+# Labels hold no comma (hyperfine's CSV). Adds one table row per command to
+# the report. $before_copy and $after_copy, when set, are run before and
+# after each fresh copy (the cold rows drop the page cache after it, the
+# latency rows mount the copy); $work_view, when set, is where the commands
+# see the copy.
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
   local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
-  local expected="" rows=()
+  local fresh_copy="${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}"
+  local expected="" rows=() together=()
   local row kind label template command count csv median mean stddev digest same
+  local timed names i
+  for row in "$@"; do
+    [[ $row == before$'\t'* ]] && together+=("$row")
+  done
   for row in "$@"; do
     IFS=$'\t' read -r kind label template <<<"$row"
-    command=${template//\{W\}/${work_view:-$work}}
-    command=${command//\{RB\}/$run_batch}
-    command=${command//\{RW\}/$read_write_once${floor_sync:+ $floor_sync}}
-    command=${command//\{SF\}/$syscall_floor${floor_sync:+ $floor_sync}}
-    command=${command//\{P\}/$results}
+    [ "$kind" = before ] && continue
+    command=$(expand_command "$template")
     count=$runs
     case $label in
       "find -exec sed -i"|"perl -pi"|sd|rpl) count=$slow_runs ;;
@@ -96,31 +126,47 @@ bench_commands() {
     # A tool that takes seconds runs once untimed first, and is left out
     # when that run does not end within the limit.
     if [ "$count" = "$slow_runs" ]; then
-      sh -c "${before_copy:-true}" && rm -rf "$work" && cp -a "$pristine" "$work" && sync -f "$work" &&
-        sh -c "${after_copy:-true}"
+      sh -c "$fresh_copy"
       if ! timeout -k 5 "$limit" sh -c "$command" >/dev/null 2>&1; then
         rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$limit"$'\t'"$limit"$'\t'0$'\t'0$'\t'"**stopped**: one run took over $limit s")
         continue
       fi
     fi
-    hyperfine --style basic --runs "$count" \
-      --prepare "${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}" \
-      --export-csv "$csv" -n "$label" "$command"
-    IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$csv")
-    same="-"
-    if [ "$kind" = ours ] || [ "$kind" = peer ] || [ "$kind" = editing-floor ]; then
-      digest=$(tree_digest "$work")
-      [ "$kind" = ours ] && expected=$digest
-      if [ "$digest" = "$(tree_digest "$pristine")" ]; then
-        same="**changed nothing**"
-      elif [ -z "$expected" ] || [ "$digest" = "$expected" ]; then
-        same="yes"
-      else
-        same="**no** ($digest)"
-      fi
+    # The earlier builds run before ours in the same hyperfine run, so the
+    # copy ours leaves is the one compared first; theirs are made again
+    # untimed.
+    timed=("$row")
+    names=()
+    if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ]; then
+      timed+=("${together[@]}")
+      count=$paired_runs
     fi
-    rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"$same")
-    printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
+    for i in "${timed[@]:1}" "$row"; do
+      IFS=$'\t' read -r _ label template <<<"$i"
+      names+=(-n "$label" "$(expand_command "$template")")
+    done
+    hyperfine --style basic --runs "$count" --prepare "$fresh_copy" --export-csv "$csv" "${names[@]}"
+    for i in "${timed[@]}"; do
+      IFS=$'\t' read -r kind label template <<<"$i"
+      IFS=, read -r _ mean stddev median _ < <(awk -F, -v l="$label" '$1 == l' "$csv")
+      if [ "$i" != "$row" ]; then
+        sh -c "$fresh_copy" && sh -c "$(expand_command "$template")" >/dev/null
+      fi
+      same="-"
+      if [ "$kind" = ours ] || [ "$kind" = peer ] || [ "$kind" = editing-floor ] || [ "$kind" = before ]; then
+        digest=$(tree_digest "$work")
+        [ "$kind" = ours ] && expected=$digest
+        if [ "$digest" = "$(tree_digest "$pristine")" ]; then
+          same="**changed nothing**"
+        elif [ -z "$expected" ] || [ "$digest" = "$expected" ]; then
+          same="yes"
+        else
+          same="**no** ($digest)"
+        fi
+      fi
+      rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"$same")
+      printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
+    done
   done
   rm -rf "$work"
 
@@ -163,8 +209,6 @@ edit_rows() {
   echo "floor${tab}rg -j1 -c${tab}rg -j1 -c$i -F -g '*.txt' $needle {W} >{P}/rg.out"
 }
 
-wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
-
 # Peak resident memory in KiB of run_batch (and sd, for scale) on a fresh
 # copy, with the larger of the file and its edited content. $4 names the
 # replace file (replace unless given); with another, sd is left out.
@@ -194,12 +238,26 @@ scenario_heading() {
     "$(findmnt -n -o FSTYPE --target "$folder" | head -n 1)" >>"$report"
 }
 
+# The build before this issue synced its changed files as run_batch does
+# now; were it to differ on this disk, its S1 label says so.
+before_issue_s1_label() {
+  local label="run_batch $before_issue_label"
+  local syncs=""
+  program_syncs "$before_issue/build/bench/run_batch" && syncs=1
+  if [ "$syncs" != "${floor_sync:+1}" ]; then
+    label+=$([ -n "$syncs" ] && echo " syncing where run_batch does not" || echo " syncing nothing where run_batch syncs")
+  fi
+  printf '%s' "$label"
+}
+
 if wanted s1; then
   "$make_workload" s1 "$disk/s1.pristine" "$needle"
   scenario_heading s1 "$disk" "20,000 files of about 4 KiB, 360 of the 18,000 .txt files changed"
   mapfile -t rows < <(edit_rows "" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
   rows+=("extra"$'\t'"run_batch (nothing found)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case")
   rows+=("editing-floor"$'\t'"syscall floor"$'\t'"{SF} {W} .txt $needle $replacement")
+  s1_before_label=$(before_issue_s1_label)
+  rows+=("before"$'\t'"$s1_before_label"$'\t'"{BRB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case")
   bench_commands s1 "$disk" "${rows[@]}"
 
   # What the safe write costs per changed file, from S1 with every .txt file
@@ -390,15 +448,19 @@ if wanted s5; then
 fi
 
 wanted latency && source bench/latency.sh
+wanted micro && source bench/micro_before_issue.sh
 wanted scale && source bench/scale.sh
 
-# One line per goal: our median over the reference, against the target.
+# One line per goal: our median over the reference, against the target;
+# with a fifth argument "speed", the reference over ours (our speed as a
+# multiple of the reference's), at least the target.
 goal_line() {
-  local what=$1 ours=$2 reference=$3 target=$4
+  local what=$1 ours=$2 reference=$3 target=$4 speed=${5:-}
   [ -n "$ours" ] && [ -n "$reference" ] || return 0
-  awk -v w="$what" -v o="$ours" -v r="$reference" -v t="$target" 'BEGIN {
+  awk -v w="$what" -v o="$ours" -v r="$reference" -v t="$target" -v speed="$speed" 'BEGIN {
     gsub(/\|/, "\\|", w)
-    ratio = o / r; printf "| %s | %.3f / %.3f | %.2f | ≤ %.2f | %s |\n", w, o, r, ratio, t, (ratio <= t ? "met" : "**missed**") }' >>"$report"
+    if (speed != "") { ratio = r / o; met = ratio >= t; bound = "≥" } else { ratio = o / r; met = ratio <= t; bound = "≤" }
+    printf "| %s | %.3f / %.3f | %.2f | %s %.2f | %s |\n", w, o, r, ratio, bound, t, (met ? "met" : "**missed**") }' >>"$report"
 }
 
 {
@@ -412,6 +474,8 @@ for scenario in s1 s4; do
   IFS=$'\t' read -r best best_name < <(best_peer_of $scenario)
   goal_line "$(echo $scenario | tr a-z A-Z) against the best peer ($best_name)" "$ours" "$best" 0.8
 done
+goal_line "warm S1 against the build $before_issue_label" "$(median_of s1 run_batch)" \
+  "$(median_of s1 "${s1_before_label:-}")" 1.03
 goal_line "S1 against grep -rc" "$(median_of s1 run_batch)" "$(median_of s1 "grep -rc")" 1.5
 goal_line "S2 against sd" "$(median_of s2 run_batch)" "$(median_of s2 sd)" 0.9
 goal_line "S2 against reading and writing the file once through one block" "$(median_of s2 run_batch)" \
@@ -447,6 +511,16 @@ goal_line "2 GB, one match, against reading and writing it once" "$(median_of bi
   "$(median_of big2g "read and write once through one block")" 1.2
 goal_line "1 GB, 10 M matches, longer replacement, against reading and writing it once" \
   "$(median_of dense1g "run_batch (longer replacement)")" "$(median_of dense1g "read and write once through one block")" 1.3
+# The slowest of the search micro-benchmarks, as a speed against the build
+# before this issue.
+if [ -f "$results/micro.medians" ]; then
+  IFS=$'\t' read -r micro_worst micro_now micro_before < <(awk -F'\t' '$1 == "before" { old[$2] = $3 }
+    $1 == "now" { new[$2] = $3 }
+    END { for (b in new) if (worst == "" || old[b] / new[b] < old[worst] / new[worst]) worst = b
+      print worst "\t" new[worst] "\t" old[worst] }' "$results/micro.medians")
+  goal_line "find_exact/find_folded on ordinary text against the build $before_issue_label, speed; the slowest: $micro_worst, ns" \
+    "$micro_now" "$micro_before" 0.95 speed
+fi
 if [ -f "$results/memory" ]; then
   awk -F'|' '$2 == "run_batch" {
     limit = (2 * $4 + 4 * 1048576) / 1024
@@ -475,7 +549,7 @@ if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
 fi
 
 {
-  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch," \
+  echo "In the commands {W} is the fresh copy of the workload (for the latency rows, where latency_fs shows it), {RB} build-bench/bench/run_batch, {BRB} build-bench-before-issue/build/bench/run_batch (commit ${before_issue_commit:0:7})," \
     "{RW} build-bench/bench/read_write_once and {SF} build-bench/bench/syscall_floor (both with --sync when run_batch syncs: ${floor_sync:-not} this time)," \
     "and {P} a folder beside the workload holding the pattern files search (\`$needle\`), replace (\`$replacement\`)," \
     "longer (\`sandpiperling\`) and absent (\`sandpipex\`, found nowhere), and for S5 s5search (\`фото\`) and s5replace (\`X\`)."
@@ -483,7 +557,7 @@ fi
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
     "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool but grep and sed in S5 (C.UTF-8)."
-  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds), each on a fresh copy."
+  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds, $paired_runs for run_batch where the build before this issue runs beside it), each on a fresh copy."
 } >>"$report"
 
 # The micro-benchmarks, where Google Benchmark is installed.

@@ -29,16 +29,9 @@ before_commit=${BENCH_BEFORE:-ddbf87f0ec69e222babc3ed972d744c286d55e30}
 # Both builds Release, only what is timed.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build-bench --target run_batch make_workload
-# The earlier commit's sources are kept beside its build, made anew when
-# BENCH_BEFORE names another commit.
+source bench/build_at_commit.sh
 before=build-bench-before
-if [ "$(cat "$before/commit" 2>/dev/null)" != "$before_commit" ]; then
-  rm -rf "$before" && mkdir -p "$before/source"
-  git archive "$before_commit" | tar -x -C "$before/source"
-  echo "$before_commit" >"$before/commit"
-fi
-cmake -S "$before/source" -B "$before/build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$before/build" --target run_batch
+build_at_commit "$before_commit" "$before" run_batch
 synced=$repo/build-bench/bench/run_batch
 unsynced=$repo/$before/build/bench/run_batch
 make_workload=$repo/build-bench/bench/workload/make_workload
