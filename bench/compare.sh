@@ -541,11 +541,13 @@ if [ -f "$results/memory" ]; then
 fi
 
 if [ -n "$(median_of s1all "run_batch (every .txt file changed)")" ]; then
-  awk -F'\t' '$1 == "s1all" && $3 == "run_batch (every .txt file changed)" { all = $4 }
+  how="temporary file, rename; no sync"
+  [ -n "$floor_sync" ] && how="temporary file, synced before its rename, rename, folder synced"
+  awk -F'\t' -v how="$how" '$1 == "s1all" && $3 == "run_batch (every .txt file changed)" { all = $4 }
     $1 == "s1" && $3 == "run_batch (nothing found)" { none = $4 }
     $1 == "s1" && $3 == "run_batch" { some = $4 }
-    END { printf "Writing a changed file safely (temporary file, rename; no sync) costs about %.0f µs on this disk: S1 with all 18,000 .txt files changed minus S1 with a search text found nowhere, over 18,000 (from the 360 changes of S1 itself: %.0f µs, less precise).\n\n",
-      (all - none) * 1e6 / 18000, (some - none) * 1e6 / 360 }' "$results/medians" >>"$report"
+    END { printf "Writing a changed file safely (%s) costs about %.0f µs on this disk: S1 with all 18,000 .txt files changed minus S1 with a search text found nowhere, over 18,000 (from the 360 changes of S1 itself: %.0f µs, less precise).\n\n",
+      how, (all - none) * 1e6 / 18000, (some - none) * 1e6 / 360 }' "$results/medians" >>"$report"
 fi
 
 {
