@@ -431,10 +431,15 @@ TEST_F(end_to_end, a_long_run_shows_it_works_and_drops_the_input_given_meanwhile
     ASSERT_FALSE(window.empty()) << "the main window did not appear on " << server_.display;
     fill_form("*.txt", "hello", "X");
     click_client(364, 79);  // Insert before: a second run would show twice
+    // The program sets the pointer once the motion reaches it: under load
+    // that is after the move itself has arrived.
     move_pointer_to(40, 150);
-    const Pointer i_beam = pointer_shown(display);
+    Pointer i_beam;
+    wait_until([&] { return (i_beam = pointer_shown(display)).name == "text"; }, std::chrono::seconds(5));
     move_pointer_to(375, 502);
-    const Pointer arrow = pointer_shown(display);
+    Pointer arrow;
+    wait_until([&] { return (arrow = pointer_shown(display)).name == "left_ptr"; }, std::chrono::seconds(5));
+    ASSERT_EQ(i_beam.name, "text");
     ASSERT_EQ(arrow.name, "left_ptr");
     ASSERT_NE(i_beam, arrow);
     // Beyond the typed "X", where typing during the run would show.
