@@ -360,8 +360,11 @@ SETTLE
       "ours"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case"
       "extra"$'\t'"run_batch --no-read-ahead"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case --no-read-ahead")
     "$make_workload" s2 "$disk/s2cold.pristine" "$needle"
+    # Its runs take either about 0.35 s or 1 to 2 s, with or without
+    # read-ahead, for what the machine does meanwhile: three times the rounds,
+    # a few seconds each, so that the goal's medians are not a toss of five.
     scenario_heading s2cold "$disk" "S2 cold"
-    bench_commands s2cold "$disk" "${edit_cold_rows[@]}" \
+    runs=$((runs * 3)) bench_commands s2cold "$disk" "${edit_cold_rows[@]}" \
       "floor"$'\t'"read and write once through one block"$'\t'"{RW} {W}/big.txt"
 
     # S1's tree with four 50 MB files among the small ones, each the start
