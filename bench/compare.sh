@@ -89,6 +89,77 @@ tree_digest() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
 }
 
+# The prepare step of every timed run: a fresh copy of the workload.
+fresh_copy() {
+  local pristine=$1 work=$2
+  echo "${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}"
+}
+
+# time_command LABEL COMMAND RUNS CSV PRISTINE WORK: hyperfine's runs of one
+# command, each on a fresh copy; sets median, mean and stddev.
+time_command() {
+  hyperfine --style basic --runs "$3" --prepare "$(fresh_copy "$5" "$6")" \
+    --export-csv "$4" -n "$1" "$2"
+  IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$4")
+}
+
+# The median, mean and σ of the times in a file, one a line.
+times_summary() {
+  sort -g "$1" | awk '{ t[NR] = $1; sum += $1 } END {
+    median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    mean = sum / NR
+    for (i = 1; i <= NR; i++) squares += (t[i] - mean) ^ 2
+    printf "%s %s %s\n", median, mean, (NR > 1 ? sqrt(squares / (NR - 1)) : 0) }'
+}
+
+# time_with_earlier_builds LABEL COMMAND RUNS CSV PRISTINE WORK: as
+# time_command, with the before rows of bench_commands ($together) in the same
+# hyperfine run, ahead of ours, so that the copy ours leaves is the one
+# compared first.
+time_with_earlier_builds() {
+  local names=() each l t
+  for each in "${together[@]}"; do
+    IFS=$'\t' read -r _ l t <<<"$each"
+    names+=(-n "$l" "$(expand_command "$t")")
+  done
+  hyperfine --style basic --runs "$3" --prepare "$(fresh_copy "$5" "$6")" \
+    --export-csv "$4" "${names[@]}" -n "$1" "$2"
+  IFS=, read -r _ mean stddev median _ < <(awk -F, -v l="$1" '$1 == l' "$4")
+}
+
+# earlier_builds_rows PRISTINE WORK CSV: the rows of the before builds timed
+# with ours, each build's tree made again untimed to be compared.
+earlier_builds_rows() {
+  local each k l t m sd md
+  for each in "${together[@]}"; do
+    IFS=$'\t' read -r k l t <<<"$each"
+    IFS=, read -r _ m sd md _ < <(awk -F, -v l="$l" '$1 == l' "$3")
+    sh -c "$(fresh_copy "$1" "$2")" && sh -c "$(expand_command "$t")" >/dev/null
+    same_as_ours "$k" "$1" "$2"
+    rows+=("$k"$'\t'"$l"$'\t'"$t"$'\t'"$md"$'\t'"$m"$'\t'"$sd"$'\t'"$paired_runs"$'\t'"$same")
+    printf '%s\t%s\t%s\t%s\n' "$scenario" "$k" "$l" "$md" >>"$results/medians"
+  done
+}
+
+# same_as_ours KIND PRISTINE WORK: sets same to whether the tree a command
+# left is the one run_batch left ($expected, set by the row of kind ours),
+# for the kinds that edit.
+same_as_ours() {
+  local digest
+  same="-"
+  if [ "$1" = ours ] || [ "$1" = peer ] || [ "$1" = editing-floor ] || [ "$1" = before ]; then
+    digest=$(tree_digest "$3")
+    [ "$1" = ours ] && expected=$digest
+    if [ "$digest" = "$(tree_digest "$2")" ]; then
+      same="**changed nothing**"
+    elif [ -z "$expected" ] || [ "$digest" = "$expected" ]; then
+      same="yes"
+    else
+      same="**no** ($digest)"
+    fi
+  fi
+}
+
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
 # with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
 # does: compared), before (an earlier build of run_batch: timed in the same
@@ -101,15 +172,17 @@ tree_digest() {
 # the report. $before_copy and $after_copy, when set, are run before and
 # after each fresh copy (the cold rows drop the page cache after it, the
 # latency rows mount the copy); $work_view, when set, is where the commands
-# see the copy.
+# see the copy. With $interleaved set the commands take turns, one run each
+# a round and every other round before the last in the reverse order, so
+# that what else the machine does meanwhile falls on all of them alike (for
+# rows of tools that take well under the limit, and without before rows).
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
   local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
-  local fresh_copy="${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}"
-  local expected="" rows=() together=()
-  local row kind label template command count csv median mean stddev digest same
-  local timed names i
+  local expected="" rows=() kinds=() labels=() templates=() commands=() counts=() csvs=() sames=()
+  local row kind label template command count csv median mean stddev same i round order
+  local together=()
   for row in "$@"; do
     [[ $row == before$'\t'* ]] && together+=("$row")
   done
@@ -121,52 +194,58 @@ bench_commands() {
     case $label in
       "find -exec sed -i"|"perl -pi"|sd|rpl) count=$slow_runs ;;
     esac
-    csv=$results/$scenario.$(echo "$label" | tr -c 'a-zA-Z0-9' _).csv
-    echo "== $scenario: $label"
-    # A tool that takes seconds runs once untimed first, and is left out
-    # when that run does not end within the limit.
-    if [ "$count" = "$slow_runs" ]; then
-      sh -c "$fresh_copy"
-      if ! timeout -k 5 "$limit" sh -c "$command" >/dev/null 2>&1; then
-        rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$limit"$'\t'"$limit"$'\t'0$'\t'0$'\t'"**stopped**: one run took over $limit s")
-        continue
-      fi
-    fi
-    # The earlier builds run before ours in the same hyperfine run, so the
-    # copy ours leaves is the one compared first; theirs are made again
-    # untimed.
-    timed=("$row")
-    names=()
-    if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ]; then
-      timed+=("${together[@]}")
-      count=$paired_runs
-    fi
-    for i in "${timed[@]:1}" "$row"; do
-      IFS=$'\t' read -r _ label template <<<"$i"
-      names+=(-n "$label" "$(expand_command "$template")")
+    kinds+=("$kind") labels+=("$label") templates+=("$template") commands+=("$command") counts+=("$count")
+    csvs+=("$results/$scenario.$(echo "$label" | tr -c 'a-zA-Z0-9' _).csv")
+  done
+
+  if [ -n "${interleaved:-}" ]; then
+    order=$(seq 0 $((${#commands[@]} - 1)))
+    for i in $order; do : >"${csvs[i]}.times"; done
+    for ((round = 1; round <= runs; round++)); do
+      # The last round goes in the given order, so that run_batch's tree is
+      # known before the others' are compared with it.
+      for i in $( ((round % 2 || round == runs)) && echo "$order" || echo "$order" | tac); do
+        echo "== $scenario: ${labels[i]} (round $round of $runs)"
+        time_command "${labels[i]}" "${commands[i]}" 1 "${csvs[i]}" "$pristine" "$work"
+        echo "$mean" >>"${csvs[i]}.times"
+        if [ "$round" = "$runs" ]; then
+          same_as_ours "${kinds[i]}" "$pristine" "$work"
+          sames[i]=$same
+        fi
+      done
     done
-    hyperfine --style basic --runs "$count" --prepare "$fresh_copy" --export-csv "$csv" "${names[@]}"
-    for i in "${timed[@]}"; do
-      IFS=$'\t' read -r kind label template <<<"$i"
-      IFS=, read -r _ mean stddev median _ < <(awk -F, -v l="$label" '$1 == l' "$csv")
-      if [ "$i" != "$row" ]; then
-        sh -c "$fresh_copy" && sh -c "$(expand_command "$template")" >/dev/null
-      fi
-      same="-"
-      if [ "$kind" = ours ] || [ "$kind" = peer ] || [ "$kind" = editing-floor ] || [ "$kind" = before ]; then
-        digest=$(tree_digest "$work")
-        [ "$kind" = ours ] && expected=$digest
-        if [ "$digest" = "$(tree_digest "$pristine")" ]; then
-          same="**changed nothing**"
-        elif [ -z "$expected" ] || [ "$digest" = "$expected" ]; then
-          same="yes"
-        else
-          same="**no** ($digest)"
+  fi
+  for i in "${!commands[@]}"; do
+    kind=${kinds[i]} label=${labels[i]} template=${templates[i]} command=${commands[i]}
+    count=${counts[i]} csv=${csvs[i]}
+    if [ -n "${interleaved:-}" ]; then
+      count=$runs
+      read -r median mean stddev < <(times_summary "$csv.times")
+    else
+      echo "== $scenario: $label"
+      # A tool that takes seconds runs once untimed first, and is left out
+      # when that run does not end within the limit.
+      if [ "$count" = "$slow_runs" ]; then
+        sh -c "$(fresh_copy "$pristine" "$work")"
+        if ! timeout -k 5 "$limit" sh -c "$command" >/dev/null 2>&1; then
+          rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$limit"$'\t'"$limit"$'\t'0$'\t'0$'\t'"**stopped**: one run took over $limit s")
+          continue
         fi
       fi
-      rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"$same")
-      printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
-    done
+      if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ]; then
+        count=$paired_runs
+        time_with_earlier_builds "$label" "$command" "$count" "$csv" "$pristine" "$work"
+      else
+        time_command "$label" "$command" "$count" "$csv" "$pristine" "$work"
+      fi
+      same_as_ours "$kind" "$pristine" "$work"
+      sames[i]=$same
+    fi
+    rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"${sames[i]}")
+    printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
+    if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ] && [ -z "${interleaved:-}" ]; then
+      earlier_builds_rows "$pristine" "$work" "$csv"
+    fi
   done
   rm -rf "$work"
 
@@ -325,11 +404,26 @@ fi
 
 # Cold rows: the page cache is dropped after every fresh copy, so each run
 # reads its tree from the disk as a user's first run over it does. Dropping
-# the cache needs root; without it the rows are left out with a note.
+# the cache needs root; without it the rows are left out with a note. Their
+# commands take turns: the goals compare two of them, and a cold disk's
+# time moves with whatever else is writing to it.
 no_slower=1.05  # "no slower", within a cold disk's run-to-run spread
 if wanted cold; then
   if [ "$(id -u)" = 0 ] && [ -w /proc/sys/vm/drop_caches ]; then
-    after_copy="sync && echo 3 >/proc/sys/vm/drop_caches"
+    # A cold disk is one that is not still writing: what is dirty or under
+    # writeback anywhere (the copy just made, or another program's writes)
+    # goes out before the cache is dropped, for up to 10 s; left behind, it
+    # made runs of the same command spread from 0.3 to 1.6 s.
+    cat >"$results/settle-and-drop" <<'SETTLE'
+for try in $(seq 20); do
+  sync
+  [ "$(awk '/^(Dirty|Writeback):/ { kib += $2 } END { print kib }' /proc/meminfo)" -le 4096 ] && break
+  sleep 0.5
+done
+echo 3 >/proc/sys/vm/drop_caches
+SETTLE
+    after_copy="sh '$results/settle-and-drop'"
+    interleaved=1
     absent_rows=(
       "extra"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/absent --replace-file {P}/replace --case"
       "floor"$'\t'"grep -rc"$'\t'"grep -rc -F --include='*.txt' sandpipex {W} >{P}/grep.out || true"
@@ -344,8 +438,11 @@ if wanted cold; then
       "ours"$'\t'"run_batch"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case"
       "extra"$'\t'"run_batch --no-read-ahead"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case --no-read-ahead")
     "$make_workload" s2 "$disk/s2cold.pristine" "$needle"
+    # Its runs take either about 0.35 s or 1 to 2 s, with or without
+    # read-ahead, for what the machine does meanwhile: three times the rounds,
+    # a few seconds each, so that the goal's medians are not a toss of five.
     scenario_heading s2cold "$disk" "S2 cold"
-    bench_commands s2cold "$disk" "${edit_cold_rows[@]}" \
+    runs=$((runs * 3)) bench_commands s2cold "$disk" "${edit_cold_rows[@]}" \
       "floor"$'\t'"read and write once through one block"$'\t'"{RW} {W}/big.txt"
 
     # S1's tree with four 50 MB files among the small ones, each the start
@@ -358,7 +455,7 @@ if wanted cold; then
     scenario_heading mixedcold "$disk" "S1 with four 50 MB .txt files, cold"
     bench_commands mixedcold "$disk" "${edit_cold_rows[@]}"
     rm -rf "$disk/mixedcold.pristine"
-    unset after_copy
+    unset after_copy interleaved
   else
     echo "Cold rows left out: dropping the page cache before every run needs root." >>"$report"
     echo >>"$report"
