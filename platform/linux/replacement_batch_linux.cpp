@@ -387,6 +387,16 @@ void close_all_on_ring() {
     }
 }
 
+// In memory the closes cost too little to pay for the kernel's workers
+// (S4 in /dev/shm: 0.216 s on the ring against 0.208 s).
+bool closes_go_to_workers() {
+    std::size_t on_a_disk = 0;
+    for (const WaitingReplacement& each : batch.waiting) {
+        on_a_disk += each.durability != Durability::InMemory ? 1 : 0;
+    }
+    return on_a_disk > 1 && write_path_may_use_ring();
+}
+
 bool any_on_ring() {
     for (const WaitingReplacement& each : batch.waiting) {
         if (each.on_ring) {
@@ -436,7 +446,7 @@ void settle_batch() {
         }
     }
     sync_changed_folders(done);
-    if (ring || (batch.waiting.size() > 1 && write_path_may_use_ring())) {
+    if (ring || closes_go_to_workers()) {
         close_all_on_ring();
     } else {
         for (WaitingReplacement& each : batch.waiting) {
