@@ -44,7 +44,8 @@
 // file is synced on its own: the batch's fdatasyncs, and then its folders'
 // fsyncs, go on the ring together, so the kernel's workers wait for them
 // at once and the drive writes their inodes and flushes its cache for many
-// instead of one after another (S1 on ext4 without a journal: bench/).
+// instead of one after another (S1 on ext4 without a journal: bench/);
+// and for the last closes, which free the replaced content.
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -357,8 +358,11 @@ void close_descriptors(WaitingReplacement& each) {
     }
 }
 
-// Behind latency closing an original is a round trip (a flush): the
-// batch's descriptors are closed all at once.
+// Behind latency closing an original is a round trip (a flush); on a local
+// disk, closing one whose name went to the new content frees the old
+// content (about 0.15 ms a small file on ext4). Either way the batch's
+// descriptors are closed all at once by the kernel's workers (IOSQE_ASYNC:
+// done inline, the freeing would fall to the run's thread).
 void close_all_on_ring() {
     std::vector<int> fds;
     for (WaitingReplacement& each : batch.waiting) {
@@ -373,6 +377,7 @@ void close_all_on_ring() {
     run_on_ring(IORING_OP_CLOSE, std::vector<bool>(fds.size(), true),
                 [&fds](io_uring_sqe* request, std::size_t at) {
                     io_uring_prep_close(request, fds[at]);
+                    io_uring_sqe_set_flags(request, IOSQE_ASYNC);
                 },
                 results);
     for (std::size_t at = 0; at < fds.size(); ++at) {
@@ -380,6 +385,16 @@ void close_all_on_ring() {
             ::close(fds[at]);
         }
     }
+}
+
+// In memory the closes cost too little to pay for the kernel's workers
+// (S4 in /dev/shm: 0.216 s on the ring against 0.208 s).
+bool closes_go_to_workers() {
+    std::size_t on_a_disk = 0;
+    for (const WaitingReplacement& each : batch.waiting) {
+        on_a_disk += each.durability != Durability::InMemory ? 1 : 0;
+    }
+    return on_a_disk > 1 && write_path_may_use_ring();
 }
 
 bool any_on_ring() {
@@ -431,7 +446,7 @@ void settle_batch() {
         }
     }
     sync_changed_folders(done);
-    if (ring) {
+    if (ring || closes_go_to_workers()) {
         close_all_on_ring();
     } else {
         for (WaitingReplacement& each : batch.waiting) {
