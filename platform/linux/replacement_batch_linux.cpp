@@ -52,6 +52,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <ctime>
 #include <vector>
@@ -108,18 +110,17 @@ int result_of(int from_ring, PlainCall plain_call) {
     return plain_call() ? 0 : -errno;
 }
 
-std::size_t synced_each_on_its_own() {
-    std::size_t count = 0;
-    for (const WaitingReplacement& each : batch.waiting) {
-        count += each.durability == Durability::EachFile ? 1 : 0;
-    }
-    return count;
+std::ptrdiff_t waiting_with(Durability durability) {
+    return std::count_if(batch.waiting.begin(), batch.waiting.end(),
+                         [durability](const WaitingReplacement& each) {
+                             return each.durability == durability;
+                         });
 }
 
 // The temporaries that are synced each on its own, all at once on the ring
 // where there are several (see above).
 void sync_each_file(std::vector<bool>& durable) {
-    const bool many = synced_each_on_its_own() > 1 && write_path_may_use_ring();
+    const bool many = waiting_with(Durability::EachFile) > 1 && write_path_may_use_ring();
     std::vector<bool> wanted(batch.waiting.size());
     for (std::size_t at = 0; at < wanted.size(); ++at) {
         wanted[at] = batch.waiting[at].durability == Durability::EachFile && (on_ring(at) || many);
@@ -390,10 +391,8 @@ void close_all_on_ring() {
 // In memory the closes cost too little to pay for the kernel's workers
 // (S4 in /dev/shm: 0.216 s on the ring against 0.208 s).
 bool closes_go_to_workers() {
-    std::size_t on_a_disk = 0;
-    for (const WaitingReplacement& each : batch.waiting) {
-        on_a_disk += each.durability != Durability::InMemory ? 1 : 0;
-    }
+    const auto on_a_disk = static_cast<std::ptrdiff_t>(batch.waiting.size()) -
+                           waiting_with(Durability::InMemory);
     return on_a_disk > 1 && write_path_may_use_ring();
 }
 
