@@ -22,11 +22,13 @@ repo=$PWD
 scripts/install-deps.sh bench
 # Only what is timed is built, so the rest of the tree cannot hold this up.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target run_batch make_workload read_write_once syscall_floor
+cmake --build build-bench --target run_batch make_workload read_write_once syscall_floor warm_memory
 run_batch=$repo/build-bench/bench/run_batch
 read_write_once=$repo/build-bench/bench/read_write_once
 syscall_floor=$repo/build-bench/bench/syscall_floor
 make_workload=$repo/build-bench/bench/workload/make_workload
+warm_memory=$repo/build-bench/bench/warm_memory
+source bench/warm_memory.sh
 [ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
 
 runs=${BENCH_RUNS:-5}
@@ -89,10 +91,11 @@ tree_digest() {
   (cd "$1" && find . -type f -print0 | sort -z | xargs -0 sha256sum | sha256sum | cut -c1-16)
 }
 
-# The prepare step of every timed run: a fresh copy of the workload.
+# The prepare step of every timed run: a fresh copy of the workload, and
+# last the memory the run will meet warmed (bench/warm_memory.sh).
 fresh_copy() {
   local pristine=$1 work=$2
-  echo "${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy}"
+  echo "${before_copy:+$before_copy && }rm -rf '$work' && cp -a '$pristine' '$work' && sync -f '$work'${after_copy:+ && $after_copy} && $(warm_step "$pristine")"
 }
 
 # time_command LABEL COMMAND RUNS CSV PRISTINE WORK: hyperfine's runs of one
@@ -384,7 +387,7 @@ if wanted s3; then
   for size in 5 10 20 40; do
     "$make_workload" s3 "$memory/lin.pristine" "$needle" --size-mb "$size"
     hyperfine --style basic --runs "$runs" \
-      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work'" \
+      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work' && $(warm_step "$memory/lin.pristine")" \
       --export-csv "$results/lin.csv" -n "run_batch ${size} MB" \
       "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/search --replace-file $results/replace --case"
     IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")
@@ -489,7 +492,7 @@ if wanted wine; then
         mkdir -p "$pristine"
         awk -v n="${millions}000000" -v w="$needle" 'BEGIN { for (i = 0; i < n; i++) print w }' >"$pristine/lines.txt"
         hyperfine --style basic --runs "$slow_runs" \
-          --prepare "rm -rf '$work' && cp -a '$pristine' '$work'" \
+          --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && $(warm_step "$pristine")" \
           --export-csv "$results/wine.csv" -n "run_batch.exe $millions M" \
           "$wine $repo/build-bench-windows/bench/run_batch.exe --path '$(windows_path "$work")' --mask '*.txt' --search-file '$(windows_path "$results/search")' --replace-file '$(windows_path "$results/replace")' --mode before --case"
         IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/wine.csv")
@@ -533,7 +536,7 @@ if wanted s5; then
   for size in 5 10 20 40; do
     "$make_workload" s5 "$memory/lin.pristine" - --size-mb "$size"
     hyperfine --style basic --runs "$runs" \
-      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work'" \
+      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work' && $(warm_step "$memory/lin.pristine")" \
       --export-csv "$results/lin.csv" -n "run_batch S5 ${size} MB" \
       "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/s5search --replace-file $results/s5replace"
     IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")

@@ -28,13 +28,15 @@ before_commit=${BENCH_BEFORE:-ddbf87f0ec69e222babc3ed972d744c286d55e30}
 
 # Both builds Release, only what is timed.
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build-bench --target run_batch make_workload
+cmake --build build-bench --target run_batch make_workload warm_memory
 source bench/build_at_commit.sh
 before=build-bench-before
 build_at_commit "$before_commit" "$before" run_batch
 synced=$repo/build-bench/bench/run_batch
 unsynced=$repo/$before/build/bench/run_batch
 make_workload=$repo/build-bench/bench/workload/make_workload
+warm_memory=$repo/build-bench/bench/warm_memory
+source bench/warm_memory.sh
 
 work=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-durability.XXXXXX")
 results=$work/results
@@ -85,7 +87,7 @@ stop_noise() {
 # time_rows TABLE FOLDER PRISTINE ROWS...: each row "label<TAB>command", {W}
 # the fresh copy, {S}/{U} the synced and unsynced run_batch, {P} the
 # pattern files; all rows in one hyperfine run. PREPARE_MORE, when set, is
-# run after each fresh copy.
+# run after each fresh copy; the memory the run will meet is warmed last.
 time_rows() {
   local table=$1 folder=$2 pristine=$3
   shift 3
@@ -100,7 +102,7 @@ time_rows() {
   done
   echo "== $table"
   hyperfine --style basic --warmup 1 --runs "$runs" \
-    --prepare "rm -rf '$copy' && cp -a '$pristine' '$copy' && sync -f '$copy'${PREPARE_MORE:+ && ${PREPARE_MORE//\{W\}/$copy}}" \
+    --prepare "rm -rf '$copy' && cp -a '$pristine' '$copy' && sync -f '$copy'${PREPARE_MORE:+ && ${PREPARE_MORE//\{W\}/$copy}} && $(warm_step "$pristine")" \
     --export-csv "$results/$table.csv" "${args[@]}"
   tail -n +2 "$results/$table.csv" | while IFS=, read -r label mean stddev median _; do
     printf '%s\t%s\t%s\t%s\t%s\n' "$table" "$label" "$median" "$mean" "$stddev" >>"$results/medians"
