@@ -29,6 +29,7 @@ syscall_floor=$repo/build-bench/bench/syscall_floor
 make_workload=$repo/build-bench/bench/workload/make_workload
 warm_memory=$repo/build-bench/bench/warm_memory
 source bench/warm_memory.sh
+source bench/times_summary.sh
 [ -x "$run_batch" ] || { echo "bench/run_batch was not built" >&2; exit 1; }
 
 runs=${BENCH_RUNS:-5}
@@ -104,15 +105,6 @@ time_command() {
   hyperfine --style basic --runs "$3" --prepare "$(fresh_copy "$5" "$6")" \
     --export-csv "$4" -n "$1" "$2"
   IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$4")
-}
-
-# The median, mean and σ of the times in a file, one a line.
-times_summary() {
-  sort -g "$1" | awk '{ t[NR] = $1; sum += $1 } END {
-    median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
-    mean = sum / NR
-    for (i = 1; i <= NR; i++) squares += (t[i] - mean) ^ 2
-    printf "%s %s %s\n", median, mean, (NR > 1 ? sqrt(squares / (NR - 1)) : 0) }'
 }
 
 # time_with_earlier_builds LABEL COMMAND RUNS CSV PRISTINE WORK: as

@@ -37,6 +37,7 @@ unsynced=$repo/$before/build/bench/run_batch
 make_workload=$repo/build-bench/bench/workload/make_workload
 warm_memory=$repo/build-bench/bench/warm_memory
 source bench/warm_memory.sh
+source bench/times_summary.sh
 
 work=$(mktemp -d "${BENCH_DISK:-/var/tmp}/tessaline-durability.XXXXXX")
 results=$work/results
@@ -86,26 +87,39 @@ stop_noise() {
 
 # time_rows TABLE FOLDER PRISTINE ROWS...: each row "label<TAB>command", {W}
 # the fresh copy, {S}/{U} the synced and unsynced run_batch, {P} the
-# pattern files; all rows in one hyperfine run. PREPARE_MORE, when set, is
-# run after each fresh copy; the memory the run will meet is warmed last.
+# pattern files. The rows take turns, one run each a round, every other
+# round in the reverse order, so that whatever else the machine does
+# meanwhile falls on all of them alike (the goals compare rows of one
+# table); the first round is not timed (a first run after a workload was
+# made is often slow). PREPARE_MORE, when set, is run after each fresh
+# copy; the memory the run will meet is warmed last.
 time_rows() {
   local table=$1 folder=$2 pristine=$3
   shift 3
-  local copy=$folder/work args=() row label template command
+  local copy=$folder/work labels=() commands=() row label template command prepare i round order
   for row in "$@"; do
     IFS=$'\t' read -r label template <<<"$row"
     command=${template//\{W\}/$copy}
     command=${command//\{S\}/$synced}
     command=${command//\{U\}/$unsynced}
     command=${command//\{P\}/$results}
-    args+=(-n "$label" "$command")
+    labels+=("$label") commands+=("$command")
   done
-  echo "== $table"
-  hyperfine --style basic --warmup 1 --runs "$runs" \
-    --prepare "rm -rf '$copy' && cp -a '$pristine' '$copy' && sync -f '$copy'${PREPARE_MORE:+ && ${PREPARE_MORE//\{W\}/$copy}} && $(warm_step "$pristine")" \
-    --export-csv "$results/$table.csv" "${args[@]}"
-  tail -n +2 "$results/$table.csv" | while IFS=, read -r label mean stddev median _; do
-    printf '%s\t%s\t%s\t%s\t%s\n' "$table" "$label" "$median" "$mean" "$stddev" >>"$results/medians"
+  prepare="rm -rf '$copy' && cp -a '$pristine' '$copy' && sync -f '$copy'${PREPARE_MORE:+ && ${PREPARE_MORE//\{W\}/$copy}} && $(warm_step "$pristine")"
+  order=$(seq 0 $((${#commands[@]} - 1)))
+  for i in $order; do : >"$results/$table.$i.times"; done
+  for ((round = 0; round <= runs; round++)); do
+    echo "== $table (round $round of $runs)"
+    for i in $( ((round % 2)) && echo "$order" || echo "$order" | tac); do
+      hyperfine --style basic --runs 1 --prepare "$prepare" \
+        --export-csv "$results/$table.csv" -n "${labels[i]}" "${commands[i]}"
+      if ((round > 0)); then
+        tail -n 1 "$results/$table.csv" | cut -d, -f2 >>"$results/$table.$i.times"
+      fi
+    done
+  done
+  for i in $order; do
+    printf '%s\t%s\t%s\n' "$table" "${labels[i]}" "$(times_summary "$results/$table.$i.times" | tr ' ' '\t')" >>"$results/medians"
   done
   rm -rf "$copy"
 }
@@ -188,7 +202,7 @@ goal "S1 synced / grep -rl | xargs sed -i, ext4" \
   "$(ratio "$(median s1-ext4 synced)" "$(median s1-ext4 "grep -rl | xargs sed -i")")" 1.0
 {
   echo
-  echo "Made by \`bash bench/durability.sh\` on $(date -u +%Y-%m-%d), median of $runs runs after one untimed run, each on a fresh copy" \
+  echo "Made by \`bash bench/durability.sh\` on $(date -u +%Y-%m-%d), median of $runs runs after one untimed round, the commands of each table taking turns, each run on a fresh copy" \
     "synced before it is timed; 4 GiB sparse images on loop devices backed by $(findmnt -n -o FSTYPE --target "$work"), Linux $(uname -r)." \
     "\"unsynced (before)\" is run_batch built from commit ${before_commit:0:7}, which synced nothing; the busy rows ran while" \
     "\`dd bs=1M count=8 conv=fdatasync\` wrote to the same file system in a loop."
