@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 
 #include "batch/run.h"
@@ -129,7 +130,7 @@ public:
     }
     ~overlay_mount() {
         for (const char* name : {"merged", "upper", "lower"}) {
-            ::umount(tree_.at(name).c_str());
+            unmount(tree_.at(name).c_str());
         }
     }
     overlay_mount(const overlay_mount&) = delete;
@@ -137,6 +138,18 @@ public:
     bool mounted() const { return layers_ && mounted_; }
 
 private:
+    // The run's last closes may be made by the kernel's workers, which let
+    // go of a file a moment later: the mount can be busy just after a run.
+    static void unmount(const char* path) {
+        for (int tries = 0; tries < 200; ++tries) {
+            if (::umount(path) == 0 || errno != EBUSY) {
+                return;
+            }
+            ::usleep(10000);
+        }
+        ::umount2(path, MNT_DETACH);
+    }
+
     const TempTree& tree_;
     bool layers_ = false;
     bool mounted_ = false;
