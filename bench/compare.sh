@@ -379,7 +379,7 @@ if wanted s3; then
   for size in 5 10 20 40; do
     "$make_workload" s3 "$memory/lin.pristine" "$needle" --size-mb "$size"
     hyperfine --style basic --runs "$runs" \
-      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work' && $(warm_step "$memory/lin.pristine")" \
+      --prepare "$(fresh_copy "$memory/lin.pristine" "$memory/lin.work")" \
       --export-csv "$results/lin.csv" -n "run_batch ${size} MB" \
       "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/search --replace-file $results/replace --case"
     IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")
@@ -484,7 +484,7 @@ if wanted wine; then
         mkdir -p "$pristine"
         awk -v n="${millions}000000" -v w="$needle" 'BEGIN { for (i = 0; i < n; i++) print w }' >"$pristine/lines.txt"
         hyperfine --style basic --runs "$slow_runs" \
-          --prepare "rm -rf '$work' && cp -a '$pristine' '$work' && $(warm_step "$pristine")" \
+          --prepare "$(fresh_copy "$pristine" "$work")" \
           --export-csv "$results/wine.csv" -n "run_batch.exe $millions M" \
           "$wine $repo/build-bench-windows/bench/run_batch.exe --path '$(windows_path "$work")' --mask '*.txt' --search-file '$(windows_path "$results/search")' --replace-file '$(windows_path "$results/replace")' --mode before --case"
         IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/wine.csv")
@@ -528,7 +528,7 @@ if wanted s5; then
   for size in 5 10 20 40; do
     "$make_workload" s5 "$memory/lin.pristine" - --size-mb "$size"
     hyperfine --style basic --runs "$runs" \
-      --prepare "rm -rf '$memory/lin.work' && cp -a '$memory/lin.pristine' '$memory/lin.work' && $(warm_step "$memory/lin.pristine")" \
+      --prepare "$(fresh_copy "$memory/lin.pristine" "$memory/lin.work")" \
       --export-csv "$results/lin.csv" -n "run_batch S5 ${size} MB" \
       "$run_batch --path $memory/lin.work --mask '*.txt' --search-file $results/s5search --replace-file $results/s5replace"
     IFS=, read -r _ _ _ median _ < <(tail -n 1 "$results/lin.csv")
