@@ -35,6 +35,18 @@ enum class Written : std::uint8_t { Done, Failed, CannotReplace, CannotReplaceWr
 // took longer, with nothing left to overlap with.
 constexpr std::uint32_t kStartedAtOnceUpTo = 8u << 20;
 
+// Where each file is synced on its own and the batch's syncs go on the ring
+// together, the kernel's workers write the data themselves at the settle:
+// started here, the run's thread would queue every file's writes to the
+// disk itself (S1, ext4 without a journal, medians of 25 runs taking turns:
+// 0.272 s against 0.282 s, and 0.330 s against 0.352 s in a slower hour).
+bool starts_writeback_at_once(Durability durability, std::uint32_t length) {
+    if (durability == Durability::InMemory || length > kStartedAtOnceUpTo) {
+        return false;
+    }
+    return durability != Durability::EachFile || !write_path_may_use_ring();
+}
+
 void drop_temporary(int folder, Temporary& temporary) {
     ::close(temporary.fd);
     temporary.fd = -1;
@@ -145,7 +157,7 @@ Written replace_by_rename(OpenedFile& file, const struct stat& original,
         written = Written::Failed;
     }
     if (written == Written::Done) {
-        if (durability != Durability::InMemory && length <= kStartedAtOnceUpTo) {
+        if (starts_writeback_at_once(durability, length)) {
             start_writeback(temporary.fd);
         }
         identity_after = identity_of(made);
