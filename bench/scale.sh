@@ -6,10 +6,12 @@
 # text, against reading and writing the file once. Where the program syncs
 # what it writes, the peer is also timed with a `sync -f` of the same tree
 # after it, as the durability rows time the peers, so that the two write the
-# same bytes to the disk within the timed run.
+# same bytes to the disk within the timed run. The commands of each row
+# take turns (bench_commands' $interleaved), so that a slow spell of the
+# machine falls on all of them alike rather than on whichever ran then.
 
 scale_rows() {
-  local tab=$'\t'
+  local tab=$'\t' interleaved=1
   local edit="{RB} --path {W} --mask '*.txt' --search-file {P}/search --case"
   local sed_peer="grep -rlZ -F --include='*.txt' $needle {W} | xargs -0 -r sed -i 's/$needle/$replacement/g'"
   "$make_workload" scale "$disk/scale.pristine" "$needle"
