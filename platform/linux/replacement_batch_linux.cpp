@@ -2,9 +2,11 @@
 // given to new content only once that content is on the disk.
 //
 // New content is written to an unnamed temporary (which vanishes if the
-// process dies) and its writeback is started at once. It waits in a small
-// batch, spanning folders, with its original and its folder open. When the
-// batch is full, at the end of a walk, or before a file that cannot wait:
+// process dies) and, unless the kernel's workers are to write it in their
+// syncs (platform/linux/replace_file_linux.cpp), its writeback is started
+// at once. It waits in a small batch, spanning folders, with its original
+// and its folder open. When the batch is full, at the end of a walk, or
+// before a file that cannot wait:
 //  - on ext4 with a journal and on XFS, every temporary's writeback is
 //    waited for, each with its own verdict (sync_file_range WAIT_BEFORE |
 //    WRITE | WAIT_AFTER reports that file's write errors), then one
