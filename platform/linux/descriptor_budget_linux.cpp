@@ -21,6 +21,7 @@ constexpr std::size_t kMostAhead = 32;
 constexpr std::size_t kMostWaiting = 128;
 
 DescriptorBudget shared;
+std::size_t open_at_start = 0;
 
 std::size_t descriptors_open() {
     DIR* listing = ::opendir("/proc/self/fd");
@@ -50,7 +51,8 @@ DescriptorBudget share_descriptors_for_walk() {
     forget_known_devices();
     const std::size_t limit = descriptor_limit();
     shared.waiting_ceiling = limit > kForTheFileAtHand ? limit - kForTheFileAtHand : 0;
-    const std::size_t taken = descriptors_open() + kForTheFileAtHand;
+    open_at_start = descriptors_open();
+    const std::size_t taken = open_at_start + kForTheFileAtHand;
     const std::size_t free = limit > taken ? limit - taken : 0;
     shared.kept_folder_levels = std::clamp<std::size_t>(free / 4, 2, kMostLevels);
     shared.files_read_ahead = std::min(free / 4, kMostAhead);
@@ -71,4 +73,11 @@ std::uint64_t descriptor_ceiling() {
                              shared.waiting_replacements * kPerWaitingReplacement;
     const std::size_t limit = descriptor_limit();
     return limit > kept ? limit - kept : 0;
+}
+
+bool room_for_two_batches() {
+    const std::size_t needed = open_at_start + kForTheFileAtHand + shared.kept_folder_levels +
+                               shared.files_read_ahead +
+                               2 * shared.waiting_replacements * kPerWaitingReplacement;
+    return needed <= descriptor_limit();
 }

@@ -8,3 +8,7 @@
 // Descriptors are numbered from the lowest free one: none at or above the
 // ceiling is kept for later. 0 when the limit leaves nothing to spare.
 std::uint64_t descriptor_ceiling();
+
+// Whether one settled batch's descriptors may stay open, being closed by
+// the kernel's workers, while the next batch fills.
+bool room_for_two_batches();

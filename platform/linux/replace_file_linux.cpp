@@ -259,13 +259,13 @@ bool replace_opened_file(OpenedFile& file, const unsigned char* data, std::uint3
     if (replacement != Replacement::Waiting) {
         return replacement == Replacement::Done;
     }
-    settle_batch();
+    finish_batches();
     return take_last_verdict();
 }
 
 SettledReplacements take_settled_replacements(bool all) {
     if (all) {
-        settle_batch();
+        finish_batches();
     } else {
         settle_batch_held_long();
     }

@@ -47,7 +47,11 @@
 // fsyncs, go on the ring together, so the kernel's workers wait for them
 // at once and the drive writes their inodes and flushes its cache for many
 // instead of one after another (S1 on ext4 without a journal: bench/);
-// and for the last closes, which free the replaced content.
+// and for the last closes, which free the replaced content. Nothing waits
+// for the folders' syncs and the last closes but the next settle, which
+// needs their descriptors (or this one, where the limit leaves no room for
+// two batches), and the report (finish_batches): the walk goes on while
+// the kernel's workers do them.
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -61,6 +65,7 @@
 #include <vector>
 
 #include "platform/descriptor_budget.h"
+#include "platform/linux/descriptor_budget_linux.h"
 #include "platform/linux/device_facts_linux.h"
 #include "platform/linux/in_place_linux.h"
 #include "platform/linux/name_check_linux.h"
@@ -317,10 +322,12 @@ FileIdentity identity_of_folder(int folder) {
 // on a device commits every rename made before it there; elsewhere each
 // folder is synced once, however many of its files the batch renamed.
 // Where the ring may be used the folders are synced together, as the files
-// were.
+// were, by the kernel's workers while the walk goes on: the report waits
+// for them (finish_batches), and each folder's descriptor is closed once
+// its sync is done.
 void sync_changed_folders(const std::vector<bool>& renamed) {
     std::vector<FileIdentity> synced;
-    std::vector<int> folders;
+    std::vector<std::size_t> folders;  // the entries whose folders are synced
     for (std::size_t at = batch.waiting.size(); at-- > 0;) {
         const WaitingReplacement& each = batch.waiting[at];
         if (!renamed[at] || each.durability == Durability::InMemory) {
@@ -334,20 +341,17 @@ void sync_changed_folders(const std::vector<bool>& renamed) {
                        done.device == folder.device);
         }
         if (!covered) {
-            folders.push_back(each.folder);
+            folders.push_back(at);
             synced.push_back(folder);
         }
     }
     const bool together = folders.size() > 1 && write_path_may_use_ring();
-    std::vector<int> results(folders.size(), kNotOnRing);
-    run_on_ring(IORING_OP_FSYNC, std::vector<bool>(folders.size(), together),
-                [&folders](io_uring_sqe* request, std::size_t at) {
-                    io_uring_prep_fsync(request, folders[at], 0);
-                },
-                results);
-    for (std::size_t at = 0; at < folders.size(); ++at) {
-        if (results[at] == kNotOnRing) {
-            sync_folder(folders[at]);
+    for (const std::size_t at : folders) {
+        int& folder = batch.waiting[at].folder;
+        if (together && send_unwaited(folder, true)) {
+            folder = -1;  // the ring closes it after its sync
+        } else {
+            sync_folder(folder);
         }
     }
 }
@@ -363,29 +367,16 @@ void close_descriptors(WaitingReplacement& each) {
 
 // Behind latency closing an original is a round trip (a flush); on a local
 // disk, closing one whose name went to the new content frees the old
-// content (about 0.15 ms a small file on ext4). Either way the batch's
-// descriptors are closed all at once by the kernel's workers (IOSQE_ASYNC:
-// done inline, the freeing would fall to the run's thread).
+// content (about 0.15 ms a small file on ext4, more where the file system
+// discards the freed blocks at once). Either way the batch's descriptors
+// are closed by the kernel's workers while the walk goes on.
 void close_all_on_ring() {
-    std::vector<int> fds;
     for (WaitingReplacement& each : batch.waiting) {
         for (int* fd : {&each.original, &each.folder, &each.temporary.fd}) {
-            if (*fd >= 0) {
-                fds.push_back(*fd);
+            if (*fd >= 0 && !send_unwaited(*fd, false)) {
+                ::close(*fd);
             }
             *fd = -1;
-        }
-    }
-    std::vector<int> results(fds.size(), kNotOnRing);
-    run_on_ring(IORING_OP_CLOSE, std::vector<bool>(fds.size(), true),
-                [&fds](io_uring_sqe* request, std::size_t at) {
-                    io_uring_prep_close(request, fds[at]);
-                    io_uring_sqe_set_flags(request, IOSQE_ASYNC);
-                },
-                results);
-    for (std::size_t at = 0; at < fds.size(); ++at) {
-        if (results[at] == kNotOnRing) {
-            ::close(fds[at]);
         }
     }
 }
@@ -435,6 +426,8 @@ void settle_batch() {
     if (batch.waiting.empty()) {
         return;
     }
+    // What the last settle left in flight holds descriptors this one needs.
+    wait_for_unwaited();
     const bool ring = any_on_ring();
     std::vector<bool> done(batch.waiting.size(), true);
     make_durable(done);
@@ -454,12 +447,20 @@ void settle_batch() {
             close_descriptors(each);
         }
     }
-    stop_write_ring();
+    submit_unwaited();
+    if (!room_for_two_batches()) {
+        wait_for_unwaited();
+    }
     batch.verdicts.insert(batch.verdicts.end(), done.begin(), done.end());
     batch.waiting.clear();
     const HeldInterrupts held = batch.held;
     batch.held = HeldInterrupts{};
     release_interrupts(held);
+}
+
+void finish_batches() {
+    settle_batch();
+    stop_write_ring();
 }
 
 void settle_batch_held_long() {

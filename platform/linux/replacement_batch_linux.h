@@ -30,6 +30,10 @@ void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held);
 // in the order they came, and records a verdict for each.
 void settle_batch();
 
+// Settles the batch and waits for what the settles left to the kernel's
+// workers (the folders' syncs, the closes): before anything is reported.
+void finish_batches();
+
 // Settles the batch if it has held interrupts for its named temporaries a
 // while (a quarter of a second): asked after every file of the walk.
 void settle_batch_held_long();

@@ -1,11 +1,15 @@
-// A ring per settle: started when a batch behind latency first has a step
-// for it, ended when the settle ends, so that it never outlives the walk's
-// descriptors or is carried into a child. A refusal to start it (ENOSYS,
-// EPERM, ENOMEM) or of a request kind leaves that step to the plain calls.
+// A ring per walk: started when a batch first has a step for it, ended
+// when the walk's last batch is settled, so that it never outlives the
+// walk's descriptors or is carried into a child. A refusal to start it
+// (ENOSYS, EPERM, ENOMEM) or of a request kind leaves that step to the
+// plain calls.
 #include "platform/linux/write_ring_linux.h"
+
+#include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/linux/durability_linux.h"
 #include "platform/linux/read_ahead_linux.h"
 #include "platform/linux/read_ahead_state_linux.h"
 
@@ -21,7 +25,15 @@ struct WriteRing {
     bool refused[IORING_OP_LAST] = {};
     bool refused_all = false;
     io_uring_probe* probe = nullptr;
+    // Requests nobody waits for, by their index below kUnwaited: the
+    // descriptor each is for, and whether it is a folder's sync.
+    std::vector<int> unwaited_fds;
+    std::vector<bool> unwaited_syncs;
+    std::size_t unwaited_left = 0;
 };
+
+// Set in the data of a request nobody waits for.
+constexpr std::uint64_t kUnwaited = std::uint64_t{1} << 62;
 
 WriteRing write_ring;
 
@@ -61,11 +73,52 @@ void abandon(std::vector<int>& results) {
         result = result == kInFlight ? -EIO : result;
     }
     write_ring.refused_all = true;
+    write_ring.unwaited_left = 0;  // their descriptors are left open
 }
 
-// Waits for `count` completions, each filed under its entry.
+// A folder's sync is followed by the folder's close; a request the
+// kernel refused is done by the plain call.
+void finish_unwaited(std::uint64_t data, int result) {
+    const auto at = static_cast<std::size_t>(data & ~kUnwaited);
+    if (at >= write_ring.unwaited_fds.size()) {
+        return;  // abandoned (see above)
+    }
+    const int fd = write_ring.unwaited_fds[at];
+    if (is_refusal(result)) {
+        write_ring.refused[write_ring.unwaited_syncs[at] ? IORING_OP_FSYNC : IORING_OP_CLOSE] = true;
+    }
+    if (write_ring.unwaited_syncs[at] && is_refusal(result)) {
+        sync_folder(fd);
+    }
+    if (write_ring.unwaited_syncs[at] || is_refusal(result)) {
+        ::close(fd);
+    }
+    --write_ring.unwaited_left;
+}
+
+// Files one completion: false for one of the requests nobody waits for.
+bool file_completion(io_uring_cqe* completion, int op, std::vector<int>& results) {
+    const std::uint64_t data = io_uring_cqe_get_data64(completion);
+    const int result = completion->res;
+    io_uring_cqe_seen(&write_ring.ring, completion);
+    if ((data & kUnwaited) != 0) {
+        finish_unwaited(data, result);
+        return false;
+    }
+    const auto at = static_cast<std::size_t>(data);
+    if (is_refusal(result) && op >= 0) {
+        write_ring.refused[op] = true;
+        results[at] = kNotOnRing;
+    } else {
+        results[at] = result;
+    }
+    return true;
+}
+
+// Waits for `count` completions, each filed under its entry, and for every
+// request nobody waits for where `count` is 0.
 void take_completions(unsigned count, int op, std::vector<int>& results) {
-    while (count > 0) {
+    while (count > 0 || (op < 0 && write_ring.unwaited_left > 0)) {
         io_uring_cqe* first = nullptr;
         const int waited =
             io_uring_submit_and_wait_timeout(&write_ring.ring, &first, 1, nullptr, nullptr);
@@ -74,16 +127,9 @@ void take_completions(unsigned count, int op, std::vector<int>& results) {
             return;
         }
         io_uring_cqe* completion = nullptr;
-        while (count > 0 && io_uring_peek_cqe(&write_ring.ring, &completion) == 0) {
-            const auto at = static_cast<std::size_t>(io_uring_cqe_get_data64(completion));
-            const int result = completion->res;
-            io_uring_cqe_seen(&write_ring.ring, completion);
-            --count;
-            if (is_refusal(result)) {
-                write_ring.refused[op] = true;
-                results[at] = kNotOnRing;
-            } else {
-                results[at] = result;
+        while (io_uring_peek_cqe(&write_ring.ring, &completion) == 0) {
+            if (file_completion(completion, op, results) && count > 0) {
+                --count;
             }
         }
     }
@@ -131,7 +177,56 @@ void run_on_ring(int op, const std::vector<bool>& wanted,
     take_completions(queued, op, results);
 }
 
+// Sends what is queued without waiting for anything (through the one call
+// every wait on this ring makes).
+void submit_unwaited() {
+    if (write_ring.running && write_ring.unwaited_left > 0) {
+        io_uring_cqe* first = nullptr;
+        io_uring_submit_and_wait_timeout(&write_ring.ring, &first, 0, nullptr, nullptr);
+    }
+}
+
+bool send_unwaited(int fd, bool folder_sync) {
+    const int op = folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE;
+    if (!offers(op)) {
+        return false;
+    }
+    io_uring_sqe* request = io_uring_get_sqe(&write_ring.ring);
+    if (request == nullptr) {
+        submit_unwaited();
+        request = io_uring_get_sqe(&write_ring.ring);
+    }
+    if (request == nullptr) {
+        return false;
+    }
+    if (folder_sync) {
+        io_uring_prep_fsync(request, fd, 0);
+    } else {
+        io_uring_prep_close(request, fd);
+        // Done inline, freeing the replaced content would fall to the run's thread.
+        io_uring_sqe_set_flags(request, IOSQE_ASYNC);
+    }
+    io_uring_sqe_set_data64(request, kUnwaited | write_ring.unwaited_fds.size());
+    write_ring.unwaited_fds.push_back(fd);
+    write_ring.unwaited_syncs.push_back(folder_sync);
+    ++write_ring.unwaited_left;
+    return true;
+}
+
+
+void wait_for_unwaited() {
+    if (write_ring.running && write_ring.unwaited_left > 0) {
+        std::vector<int> none;
+        take_completions(0, -1, none);
+    }
+    if (write_ring.unwaited_left == 0) {
+        write_ring.unwaited_fds.clear();
+        write_ring.unwaited_syncs.clear();
+    }
+}
+
 void stop_write_ring() {
+    wait_for_unwaited();
     if (write_ring.running) {
         if (write_ring.probe != nullptr) {
             io_uring_free_probe(write_ring.probe);

@@ -1,7 +1,7 @@
 #pragma once
 // Behind latency the steps of settling a batch (the temporaries' syncs and
 // closes, the last looks by name, the renames, the originals' closes) are
-// each one round trip per file. On a ring of the settle's own they are sent
+// each one round trip per file. On a ring of the batches' own they are sent
 // together, one step for every file at once, from the run's one thread. The
 // read-ahead's ring is left to the read-ahead: its completions never mix
 // with these. On a local disk only the syncs of files synced each on its
@@ -31,5 +31,14 @@ void run_on_ring(int op, const std::vector<bool>& wanted,
                  const std::function<void(io_uring_sqe*, std::size_t)>& prepare,
                  std::vector<int>& results);
 
-// Ends the settle's ring, if one was started.
+// Sends a folder's sync, after which the folder is closed, or a close,
+// for the kernel's workers to do while the walk goes on; nobody waits for
+// the result. False where the ring does not take it: the caller does it.
+bool send_unwaited(int fd, bool folder_sync);
+void submit_unwaited();
+
+// Waits until every request sent by send_unwaited is done.
+void wait_for_unwaited();
+
+// Waits for what is in flight, then ends the ring, if one was started.
 void stop_write_ring();
