@@ -349,7 +349,7 @@ void sync_changed_folders(const std::vector<bool>& renamed) {
     for (const std::size_t at : folders) {
         int& folder = batch.waiting[at].folder;
         if (together && send_unwaited(folder, true)) {
-            folder = -1;  // the ring closes it after its sync
+            folder = -1;  // closed once its sync is done (write_ring_linux)
         } else {
             sync_folder(folder);
         }
