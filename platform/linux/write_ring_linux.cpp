@@ -18,6 +18,13 @@ namespace {
 // Enough to have every file of a full batch in flight at once.
 constexpr unsigned kEntries = 64;
 
+// A request nobody waits for: the descriptor it is for, and whether it is
+// a folder's sync (else a close).
+struct Unwaited {
+    int fd = -1;
+    bool folder_sync = false;
+};
+
 struct WriteRing {
     io_uring ring{};
     bool running = false;
@@ -25,10 +32,7 @@ struct WriteRing {
     bool refused[IORING_OP_LAST] = {};
     bool refused_all = false;
     io_uring_probe* probe = nullptr;
-    // Requests nobody waits for, by their index below kUnwaited: the
-    // descriptor each is for, and whether it is a folder's sync.
-    std::vector<int> unwaited_fds;
-    std::vector<bool> unwaited_syncs;
+    std::vector<Unwaited> unwaited;  // by their index below kUnwaited
     std::size_t unwaited_left = 0;
 };
 
@@ -80,18 +84,19 @@ void abandon(std::vector<int>& results) {
 // kernel refused is done by the plain call.
 void finish_unwaited(std::uint64_t data, int result) {
     const auto at = static_cast<std::size_t>(data & ~kUnwaited);
-    if (at >= write_ring.unwaited_fds.size()) {
+    if (at >= write_ring.unwaited.size()) {
         return;  // abandoned (see above)
     }
-    const int fd = write_ring.unwaited_fds[at];
-    if (is_refusal(result)) {
-        write_ring.refused[write_ring.unwaited_syncs[at] ? IORING_OP_FSYNC : IORING_OP_CLOSE] = true;
+    const Unwaited sent = write_ring.unwaited[at];
+    const bool refused = is_refusal(result);
+    if (refused) {
+        write_ring.refused[sent.folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE] = true;
     }
-    if (write_ring.unwaited_syncs[at] && is_refusal(result)) {
-        sync_folder(fd);
+    if (sent.folder_sync && refused) {
+        sync_folder(sent.fd);
     }
-    if (write_ring.unwaited_syncs[at] || is_refusal(result)) {
-        ::close(fd);
+    if (sent.folder_sync || refused) {
+        ::close(sent.fd);
     }
     --write_ring.unwaited_left;
 }
@@ -206,9 +211,8 @@ bool send_unwaited(int fd, bool folder_sync) {
         // Done inline, freeing the replaced content would fall to the run's thread.
         io_uring_sqe_set_flags(request, IOSQE_ASYNC);
     }
-    io_uring_sqe_set_data64(request, kUnwaited | write_ring.unwaited_fds.size());
-    write_ring.unwaited_fds.push_back(fd);
-    write_ring.unwaited_syncs.push_back(folder_sync);
+    io_uring_sqe_set_data64(request, kUnwaited | write_ring.unwaited.size());
+    write_ring.unwaited.push_back({fd, folder_sync});
     ++write_ring.unwaited_left;
     return true;
 }
@@ -220,8 +224,7 @@ void wait_for_unwaited() {
         take_completions(0, -1, none);
     }
     if (write_ring.unwaited_left == 0) {
-        write_ring.unwaited_fds.clear();
-        write_ring.unwaited_syncs.clear();
+        write_ring.unwaited.clear();
     }
 }
 
