@@ -27,7 +27,9 @@
 // interrupting signals held only around that. Then every folder whose
 // entries changed is synced (under a journal, the last one renamed in
 // commits them all), so that a file counted as changed is durable when the
-// report shows it. Never syncfs: it would wait for other programs'
+// report shows it: a folder's sync that fails fails every file whose rename
+// it was to make durable, though its name may show the new content until a
+// power cut. Never syncfs: it would wait for other programs'
 // data and report their errors as ours.
 //
 // Behind latency (platform/linux/write_ring_linux.h) each of those steps is
@@ -59,6 +61,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <ctime>
@@ -79,6 +82,11 @@ namespace {
 struct Batch {
     std::vector<WaitingReplacement> waiting;
     std::vector<bool> verdicts;  // settled, not yet handed out
+    // The last settle's verdicts, held back until the folders' syncs that
+    // make them durable are done, and the ticket of each one's sync
+    // (write_ring_linux.h) where one is still in flight.
+    std::vector<bool> unsynced;
+    std::vector<std::ptrdiff_t> synced_by;
     HeldInterrupts held;         // while named temporaries wait on the ring
     std::int64_t held_since = 0; // ns on the monotonic clock
 };
@@ -318,42 +326,84 @@ FileIdentity identity_of_folder(int folder) {
     return identity_of_descriptor(folder, identity) ? identity : FileIdentity{};
 }
 
+constexpr std::size_t kNoFolderSync = static_cast<std::size_t>(-1);
+
 // Where a journal orders them, syncing the folder of the last file renamed
 // on a device commits every rename made before it there; elsewhere each
 // folder is synced once, however many of its files the batch renamed.
-// Where the ring may be used the folders are synced together, as the files
-// were, by the kernel's workers while the walk goes on: the report waits
-// for them (finish_batches), and each folder's descriptor is closed once
-// its sync is done.
-void sync_changed_folders(const std::vector<bool>& renamed) {
+// Gives, for each entry, the index of the sync that makes its rename
+// durable in `folders`, the entries whose folders are synced.
+std::vector<std::size_t> folder_syncs(const std::vector<bool>& renamed,
+                                      std::vector<std::size_t>& folders) {
+    std::vector<std::size_t> covered_by(batch.waiting.size(), kNoFolderSync);
     std::vector<FileIdentity> synced;
-    std::vector<std::size_t> folders;  // the entries whose folders are synced
     for (std::size_t at = batch.waiting.size(); at-- > 0;) {
         const WaitingReplacement& each = batch.waiting[at];
         if (!renamed[at] || each.durability == Durability::InMemory) {
             continue;
         }
         const FileIdentity folder = identity_of_folder(each.folder);
-        bool covered = false;
-        for (const FileIdentity& done : synced) {
-            covered = covered || same_file(done, folder) ||
-                      (each.durability == Durability::JournalOrders &&
-                       done.device == folder.device);
+        for (std::size_t sync = 0; sync < synced.size() && covered_by[at] == kNoFolderSync;
+             ++sync) {
+            if (same_file(synced[sync], folder) ||
+                (each.durability == Durability::JournalOrders &&
+                 synced[sync].device == folder.device)) {
+                covered_by[at] = sync;
+            }
         }
-        if (!covered) {
+        if (covered_by[at] == kNoFolderSync) {
+            covered_by[at] = folders.size();
             folders.push_back(at);
             synced.push_back(folder);
         }
     }
+    return covered_by;
+}
+
+// A folder the system offers no sync for (EINVAL) has nothing to wait for,
+// as in memory; any other failure leaves its renames maybe undone by a
+// power cut, and the files it was to make durable are not counted changed.
+bool folder_sync_failed(int result) { return result != 0 && result != -EINVAL; }
+
+// Where the ring may be used the folders are synced together, as the files
+// were, by the kernel's workers while the walk goes on: their files'
+// verdicts wait for them (settle_folder_syncs), and each folder's
+// descriptor is closed once its sync is done.
+void sync_changed_folders(std::vector<bool>& done) {
+    std::vector<std::size_t> folders;
+    const std::vector<std::size_t> covered_by = folder_syncs(done, folders);
     const bool together = folders.size() > 1 && write_path_may_use_ring();
-    for (const std::size_t at : folders) {
-        int& folder = batch.waiting[at].folder;
-        if (together && send_unwaited(folder, true)) {
+    std::vector<std::ptrdiff_t> tickets(folders.size(), kNotSent);
+    std::vector<bool> failed(folders.size(), false);
+    for (std::size_t sync = 0; sync < folders.size(); ++sync) {
+        int& folder = batch.waiting[folders[sync]].folder;
+        tickets[sync] = together ? send_unwaited(folder, true) : kNotSent;
+        if (tickets[sync] != kNotSent) {
             folder = -1;  // closed once its sync is done (write_ring_linux)
         } else {
-            sync_folder(folder);
+            failed[sync] = folder_sync_failed(sync_folder(folder) ? 0 : -errno);
         }
     }
+    for (std::size_t at = 0; at < done.size(); ++at) {
+        const std::size_t sync = covered_by[at];
+        batch.synced_by.push_back(sync == kNoFolderSync ? kNotSent : tickets[sync]);
+        done[at] = done[at] && (sync == kNoFolderSync || !failed[sync]);
+    }
+}
+
+// The verdicts of the last settle, handed out once its folders' syncs are
+// done.
+void settle_folder_syncs() {
+    const std::vector<int> results = wait_for_unwaited();
+    for (std::size_t at = 0; at < batch.unsynced.size(); ++at) {
+        const std::ptrdiff_t ticket = batch.synced_by[at];
+        const bool failed = ticket != kNotSent &&
+                            (static_cast<std::size_t>(ticket) >= results.size() ||
+                             folder_sync_failed(results[static_cast<std::size_t>(ticket)]));
+        batch.verdicts.push_back(batch.unsynced[at] && !failed);
+    }
+    batch.unsynced.clear();
+    batch.synced_by.clear();
 }
 
 void close_descriptors(WaitingReplacement& each) {
@@ -373,7 +423,7 @@ void close_descriptors(WaitingReplacement& each) {
 void close_all_on_ring() {
     for (WaitingReplacement& each : batch.waiting) {
         for (int* fd : {&each.original, &each.folder, &each.temporary.fd}) {
-            if (*fd >= 0 && !send_unwaited(*fd, false)) {
+            if (*fd >= 0 && send_unwaited(*fd, false) == kNotSent) {
                 ::close(*fd);
             }
             *fd = -1;
@@ -427,7 +477,7 @@ void settle_batch() {
         return;
     }
     // What the last settle left in flight holds descriptors this one needs.
-    wait_for_unwaited();
+    settle_folder_syncs();
     const bool ring = any_on_ring();
     std::vector<bool> done(batch.waiting.size(), true);
     make_durable(done);
@@ -448,10 +498,10 @@ void settle_batch() {
         }
     }
     submit_unwaited();
+    batch.unsynced = done;
     if (!room_for_two_batches()) {
-        wait_for_unwaited();
+        settle_folder_syncs();
     }
-    batch.verdicts.insert(batch.verdicts.end(), done.begin(), done.end());
     batch.waiting.clear();
     const HeldInterrupts held = batch.held;
     batch.held = HeldInterrupts{};
@@ -460,6 +510,7 @@ void settle_batch() {
 
 void finish_batches() {
     settle_batch();
+    settle_folder_syncs();
     stop_write_ring();
 }
 

@@ -18,11 +18,14 @@ namespace {
 // Enough to have every file of a full batch in flight at once.
 constexpr unsigned kEntries = 64;
 
-// A request nobody waits for: the descriptor it is for, and whether it is
-// a folder's sync (else a close).
+constexpr int kInFlight = kNotOnRing + 1;
+
+// A request nobody waits for: the descriptor it is for, whether it is a
+// folder's sync (else a close), and its result once done.
 struct Unwaited {
     int fd = -1;
     bool folder_sync = false;
+    int result = kInFlight;
 };
 
 struct WriteRing {
@@ -67,14 +70,15 @@ bool offers(int op) {
 
 bool is_refusal(int result) { return result == -EINVAL || result == -EOPNOTSUPP; }
 
-constexpr int kInFlight = kNotOnRing + 1;
-
 // A wait the kernel fails for good leaves requests that may or may not have
 // been done: they fail, never to be done twice (a second close could close
 // a descriptor that has been given out again).
 void abandon(std::vector<int>& results) {
     for (int& result : results) {
         result = result == kInFlight ? -EIO : result;
+    }
+    for (Unwaited& sent : write_ring.unwaited) {
+        sent.result = sent.result == kInFlight ? -EIO : sent.result;
     }
     write_ring.refused_all = true;
     write_ring.unwaited_left = 0;  // their descriptors are left open
@@ -84,16 +88,17 @@ void abandon(std::vector<int>& results) {
 // kernel refused is done by the plain call.
 void finish_unwaited(std::uint64_t data, int result) {
     const auto at = static_cast<std::size_t>(data & ~kUnwaited);
-    if (at >= write_ring.unwaited.size()) {
+    if (at >= write_ring.unwaited.size() || write_ring.unwaited[at].result != kInFlight) {
         return;  // abandoned (see above)
     }
-    const Unwaited sent = write_ring.unwaited[at];
+    Unwaited& sent = write_ring.unwaited[at];
     const bool refused = is_refusal(result);
+    sent.result = result;
     if (refused) {
         write_ring.refused[sent.folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE] = true;
     }
     if (sent.folder_sync && refused) {
-        sync_folder(sent.fd);
+        sent.result = sync_folder(sent.fd) ? 0 : -errno;
     }
     if (sent.folder_sync || refused) {
         ::close(sent.fd);
@@ -191,10 +196,10 @@ void submit_unwaited() {
     }
 }
 
-bool send_unwaited(int fd, bool folder_sync) {
+std::ptrdiff_t send_unwaited(int fd, bool folder_sync) {
     const int op = folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE;
     if (!offers(op)) {
-        return false;
+        return kNotSent;
     }
     io_uring_sqe* request = io_uring_get_sqe(&write_ring.ring);
     if (request == nullptr) {
@@ -202,7 +207,7 @@ bool send_unwaited(int fd, bool folder_sync) {
         request = io_uring_get_sqe(&write_ring.ring);
     }
     if (request == nullptr) {
-        return false;
+        return kNotSent;
     }
     if (folder_sync) {
         io_uring_prep_fsync(request, fd, 0);
@@ -211,21 +216,25 @@ bool send_unwaited(int fd, bool folder_sync) {
         // Done inline, freeing the replaced content would fall to the run's thread.
         io_uring_sqe_set_flags(request, IOSQE_ASYNC);
     }
+    const auto ticket = static_cast<std::ptrdiff_t>(write_ring.unwaited.size());
     io_uring_sqe_set_data64(request, kUnwaited | write_ring.unwaited.size());
     write_ring.unwaited.push_back({fd, folder_sync});
     ++write_ring.unwaited_left;
-    return true;
+    return ticket;
 }
 
-
-void wait_for_unwaited() {
+std::vector<int> wait_for_unwaited() {
     if (write_ring.running && write_ring.unwaited_left > 0) {
         std::vector<int> none;
         take_completions(0, -1, none);
     }
-    if (write_ring.unwaited_left == 0) {
-        write_ring.unwaited.clear();
+    std::vector<int> results;
+    results.reserve(write_ring.unwaited.size());
+    for (const Unwaited& sent : write_ring.unwaited) {
+        results.push_back(sent.result);
     }
+    write_ring.unwaited.clear();
+    return results;
 }
 
 void stop_write_ring() {

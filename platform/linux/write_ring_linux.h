@@ -32,13 +32,17 @@ void run_on_ring(int op, const std::vector<bool>& wanted,
                  std::vector<int>& results);
 
 // Sends a folder's sync, after which the folder is closed, or a close,
-// for the kernel's workers to do while the walk goes on; nobody waits for
-// the result. False where the ring does not take it: the caller does it.
-bool send_unwaited(int fd, bool folder_sync);
+// for the kernel's workers to do while the walk goes on. Returns the
+// request's ticket, under which wait_for_unwaited gives its result, or
+// kNotSent where the ring does not take it: the caller does it.
+constexpr std::ptrdiff_t kNotSent = -1;
+std::ptrdiff_t send_unwaited(int fd, bool folder_sync);
 void submit_unwaited();
 
-// Waits until every request sent by send_unwaited is done.
-void wait_for_unwaited();
+// Waits until every request sent by send_unwaited is done, and gives each
+// one's result by its ticket: 0, or a negative errno (-EIO where the ring
+// failed and whether it was done is not known).
+std::vector<int> wait_for_unwaited();
 
 // Waits for what is in flight, then ends the ring, if one was started.
 void stop_write_ring();

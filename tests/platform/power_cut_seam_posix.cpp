@@ -18,6 +18,7 @@ constexpr __u32 kLoseTheLog = 2;
 struct Seam {
     int renames_left = 0;
     std::string mount;
+    bool journal_reached_the_disk = true;
 };
 
 Seam seam;
@@ -34,15 +35,17 @@ bool cut_power(const std::string& mount, bool journal_reached_the_disk) {
     return cut;
 }
 
-void cut_power_after_renames(int renames, const std::string& mount) {
+void cut_power_after_renames(int renames, const std::string& mount,
+                             bool journal_reached_the_disk) {
     seam.renames_left = renames;
     seam.mount = mount;
+    seam.journal_reached_the_disk = journal_reached_the_disk;
 }
 
 extern "C" int __wrap_renameat(int from_folder, const char* from, int to_folder, const char* to) {
     const int result = __real_renameat(from_folder, from, to_folder, to);
     if (seam.renames_left > 0 && --seam.renames_left == 0) {
-        cut_power(seam.mount, true);
+        cut_power(seam.mount, seam.journal_reached_the_disk);
     }
     return result;
 }

@@ -6,8 +6,9 @@
 #include <string>
 
 // After the `renames`-th rename from now, shuts down the file system
-// mounted at `mount` (0: never), its journal flushed first.
-void cut_power_after_renames(int renames, const std::string& mount);
+// mounted at `mount` (0: never), as cut_power does.
+void cut_power_after_renames(int renames, const std::string& mount,
+                             bool journal_reached_the_disk = true);
 
 // Shuts the file system down as a power cut does (the shutdown ioctl):
 // what nobody synced is lost. With `journal_reached_the_disk` the journal

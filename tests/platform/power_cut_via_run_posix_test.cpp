@@ -199,7 +199,8 @@ struct CutRun {
 // Runs the row's file system through a run that the power cut meets after
 // `renames` renames (0: after the run), and looks at the files once the
 // file system is mounted again.
-CutRun cut_and_remount(const FileSystem& system, int renames) {
+CutRun cut_and_remount(const FileSystem& system, int renames,
+                       bool journal_reached_the_disk = true) {
     CutRun cut;
     if (::geteuid() != 0) {
         cut.skipped = "needs root for loop devices and mounts";
@@ -212,7 +213,7 @@ CutRun cut_and_remount(const FileSystem& system, int renames) {
     }
     const fs::path root = image.mount_point();
     make_files(root);
-    cut_power_after_renames(renames, root.string());
+    cut_power_after_renames(renames, root.string(), journal_reached_the_disk);
     run_over(root);
     cut.counted = run_statistics;
     // After a run nothing is flushed for it: what the run synced must do.
@@ -242,22 +243,33 @@ TEST_P(power_cut, after_a_run_every_changed_file_is_on_the_disk) {
     EXPECT_EQ(cut.found.stray, std::vector<std::string>{});
 }
 
-// The cut comes after the 150th rename, in the second batch: the renames
-// before it were in the journal the shutdown flushed, the rest never
-// happened, and each file counted as changed is one of those renamed.
+// The cut comes after the 150th rename, in the second batch, before that
+// batch's folders are synced. With the journal written out first, the
+// renames before it survive; with its last entries lost, the batch's
+// renames are lost too. Either way the rest never happened, and no file is
+// counted as changed that the cut left old: where the batch's folder syncs
+// fail on the shut-down file system, none of its files is.
 TEST_P(power_cut, in_the_middle_of_a_run_every_file_is_old_or_new) {
     constexpr int kRenamesBeforeTheCut = 150;
-    const CutRun cut = cut_and_remount(GetParam(), kRenamesBeforeTheCut);
-    if (!cut.skipped.empty()) {
-        GTEST_SKIP() << cut.skipped;
+    for (const bool journal_reached_the_disk : {true, false}) {
+        SCOPED_TRACE(journal_reached_the_disk ? "the journal reached the disk"
+                                              : "the journal's last entries were lost");
+        const CutRun cut =
+            cut_and_remount(GetParam(), kRenamesBeforeTheCut, journal_reached_the_disk);
+        if (!cut.skipped.empty()) {
+            GTEST_SKIP() << cut.skipped;
+        }
+        EXPECT_EQ(cut.found.wrong, std::vector<std::string>{});
+        EXPECT_EQ(cut.found.stray, std::vector<std::string>{});
+        EXPECT_EQ(cut.found.old_files + cut.found.new_files, kFiles);
+        if (journal_reached_the_disk) {
+            EXPECT_EQ(cut.found.new_files, kRenamesBeforeTheCut);
+        }
+        EXPECT_EQ(cut.counted.files_by_mask, unsigned{kFiles});
+        EXPECT_GT(cut.counted.files_changed, 0u);
+        EXPECT_LE(cut.counted.files_changed, unsigned(cut.found.new_files));
+        EXPECT_EQ(cut.counted.files_changed + cut.counted.io_errors, unsigned{kFiles});
     }
-    EXPECT_EQ(cut.found.wrong, std::vector<std::string>{});
-    EXPECT_EQ(cut.found.stray, std::vector<std::string>{});
-    EXPECT_EQ(cut.found.old_files + cut.found.new_files, kFiles);
-    EXPECT_EQ(cut.found.new_files, kRenamesBeforeTheCut);
-    EXPECT_EQ(cut.counted.files_by_mask, unsigned{kFiles});
-    EXPECT_EQ(cut.counted.files_changed, unsigned{kRenamesBeforeTheCut});
-    EXPECT_EQ(cut.counted.io_errors, unsigned{kFiles - kRenamesBeforeTheCut});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,8 +5,9 @@
 // the kernel refuse every request (EINVAL) and to save a file anew while its
 // replacement waits. Whatever the ring does or refuses, the files end as a
 // run of plain calls leaves them. On a local disk where each file is synced
-// on its own, the syncs go on that ring too: a sync that fails there, or a
-// kernel that refuses the request, is seen.
+// on its own, the syncs go on that ring too: a sync that fails there or by
+// the plain call, a file's or a folder's, or a kernel that refuses the
+// request, is seen.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -38,6 +39,7 @@ enum class Seam {
     RefuseEveryRequest,
     SaveWhileWaiting,
     FailFirstSync,
+    FailFirstFolderSync,
     RefuseSyncs,
 };
 
@@ -57,8 +59,11 @@ void make_queued_requests_invalid(io_uring* ring) {
     }
 }
 
+int folder_syncs_failed = 0;
+
 // The syncs queued and not yet sent are counted and, by the seam, the first
-// one made to fail (on a descriptor that is none) or each one made invalid.
+// one or the first folder's (a full sync, where files' are of their data)
+// made to fail (on a descriptor that is none), or each one made invalid.
 void change_queued_syncs(io_uring* ring) {
     for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
         io_uring_sqe& request = ring->sq.sqes[at & *ring->sq.kring_mask];
@@ -67,6 +72,11 @@ void change_queued_syncs(io_uring* ring) {
         }
         if (seam == Seam::FailFirstSync && syncs_sent == 0) {
             request.fd = -1;
+        }
+        if (seam == Seam::FailFirstFolderSync && folder_syncs_failed == 0 &&
+            (request.fsync_flags & IORING_FSYNC_DATASYNC) == 0) {
+            request.fd = -1;
+            ++folder_syncs_failed;
         }
         if (seam == Seam::RefuseSyncs) {
             request.buf_index = 1;
@@ -105,6 +115,20 @@ protected:
 }  // namespace
 
 extern "C" {
+int __real_fsync(int fd);
+
+// The plain calls' seam: the first folder's sync fails as a disk would.
+int __wrap_fsync(int fd) {
+    struct stat about {};
+    if (seam == Seam::FailFirstFolderSync && folder_syncs_failed == 0 &&
+        ::fstat(fd, &about) == 0 && S_ISDIR(about.st_mode)) {
+        ++folder_syncs_failed;
+        errno = EIO;
+        return -1;
+    }
+    return __real_fsync(fd);
+}
+
 int __real_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params);
 io_uring_probe* __real_io_uring_get_probe_ring(io_uring* ring);
 int __real_io_uring_submit_and_wait_timeout(io_uring* ring, io_uring_cqe** completion,
@@ -256,9 +280,11 @@ protected:
 
 // Where each changed file is synced on its own (no journal orders a rename
 // after its data), a batch's syncs of its files and of their folders are
-// sent together on the ring unless it is forced off. A sync that fails
-// there leaves its file as it was and is counted; one the kernel refuses is
-// made by the plain call.
+// sent together on the ring unless it is forced off. A file's sync that
+// fails there leaves its file as it was and is counted; a folder's sync that
+// fails, there or by the plain call, counts the file renamed in it as
+// failed, since a power cut could still undo its rename; one the kernel
+// refuses is made by the plain call.
 TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
     if (!syncs_each_file()) {
         GTEST_SKIP() << "the test folder's file system is not one where each file is synced "
@@ -270,18 +296,23 @@ TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
         Seam seam;
         int syncs_on_ring;  // four files and their four folders, each synced once
         const char* report;
+        int left_as_they_were;
     } cases[] = {
         {"the ring takes the syncs", RingUse::Automatic, Seam::None, 8,
-         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+         "Files by mask:6\nFiles changed:4\nErors I/O:0", 0},
         // The first file met is not renamed: its folder, which holds no other
         // changed file, has nothing to sync.
         {"the first sync fails", RingUse::Automatic, Seam::FailFirstSync, 7,
-         "Files by mask:6\nFiles changed:3\nErors I/O:1"},
+         "Files by mask:6\nFiles changed:3\nErors I/O:1", 1},
+        {"a folder's sync fails on the ring", RingUse::Automatic, Seam::FailFirstFolderSync, 8,
+         "Files by mask:6\nFiles changed:3\nErors I/O:1", 0},
+        {"a folder's sync fails by the plain call", RingUse::ForcedOff, Seam::FailFirstFolderSync,
+         0, "Files by mask:6\nFiles changed:3\nErors I/O:1", 0},
         // Refused once, a kind is not asked again: the folders' syncs are plain.
         {"the kernel refuses the syncs", RingUse::Automatic, Seam::RefuseSyncs, 4,
-         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+         "Files by mask:6\nFiles changed:4\nErors I/O:0", 0},
         {"the ring is forced off", RingUse::ForcedOff, Seam::None, 0,
-         "Files by mask:6\nFiles changed:4\nErors I/O:0"},
+         "Files by mask:6\nFiles changed:4\nErors I/O:0", 0},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.shows);
@@ -295,6 +326,7 @@ TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
         seam = each.seam;
         syncs_sent = 0;
         refused_requests = 0;
+        folder_syncs_failed = 0;
         EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text, each.report);
         EXPECT_EQ(syncs_sent, each.syncs_on_ring);
         EXPECT_EQ(refused_requests, each.seam == Seam::RefuseSyncs ? 4 : 0);
@@ -304,7 +336,8 @@ TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
             EXPECT_TRUE(now == "x" || now == "abc") << name << ": " << now;
             left_as_they_were += now == "abc" ? 1 : 0;
         }
-        EXPECT_EQ(left_as_they_were, each.seam == Seam::FailFirstSync ? 1 : 0);
+        EXPECT_EQ(left_as_they_were, each.left_as_they_were);
+        EXPECT_EQ(folder_syncs_failed, each.seam == Seam::FailFirstFolderSync ? 1 : 0);
         EXPECT_EQ(tree.read("a/none.txt"), "none");
         for (const char* made : {"a", "b", "c", "4.txt"}) {
             fs::remove_all(tree.root / made);
