@@ -62,6 +62,17 @@ bool take_opened(int fd, std::string path, OpenFolder& folder) {
     return true;
 }
 
+// Listing a folder records no access time where the tool's user owns it,
+// as reading a file records none: on a large tree each would be one more
+// inode to write back.
+int open_folder(int parent, const char* name, int flags) {
+    int fd = ::openat(parent, name, flags | O_NOATIME);
+    if (fd < 0 && errno == EPERM) {
+        fd = ::openat(parent, name, flags);
+    }
+    return fd;
+}
+
 // A sub-folder reached through a link: the target found by the owner rule,
 // then opened for listing.
 int open_linked_folder(int parent, const char* name) {
@@ -69,7 +80,7 @@ int open_linked_folder(int parent, const char* name) {
     if (!resolve_by_rule(parent, name, place)) {
         return -1;
     }
-    const int fd = S_ISDIR(place.info.st_mode) ? ::openat(place.object, ".", kFolderFlags) : -1;
+    const int fd = S_ISDIR(place.info.st_mode) ? open_folder(place.object, ".", kFolderFlags) : -1;
     close_place(place);
     return fd;
 }
@@ -77,12 +88,12 @@ int open_linked_folder(int parent, const char* name) {
 }  // namespace
 
 bool open_chosen_folder(const char* path, OpenFolder& folder) {
-    return take_opened(::open(path, kFolderFlags), path, folder);
+    return take_opened(open_folder(AT_FDCWD, path, kFolderFlags), path, folder);
 }
 
 bool open_sub_folder(const OpenFolder& parent, const char* name, OpenFolder& folder) {
     const int parent_fd = static_cast<int>(parent.handle);
-    int fd = ::openat(parent_fd, name, kFolderFlags | O_NOFOLLOW);
+    int fd = open_folder(parent_fd, name, kFolderFlags | O_NOFOLLOW);
     if (fd < 0 && (errno == ELOOP || errno == ENOTDIR)) {
         fd = open_linked_folder(parent_fd, name);
     }

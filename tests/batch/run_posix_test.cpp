@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <sys/mount.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <ctime>
+#include <fstream>
 #include <string>
 
 #include "batch/run.h"
@@ -165,4 +168,50 @@ TEST_F(run_posix, edits_every_file_of_an_overlay_whose_layers_repeat_inode_numbe
     }
     Form form{tree.at("merged").string(), "*.txt", "abc", "x"};
     EXPECT_EQ(run(form).text, "Files by mask:40\nFiles changed:40\nErors I/O:0");
+}
+
+namespace {
+
+constexpr time_t kLongAgo = 1000000;
+
+void set_old_access_time(const fs::path& path) {
+    const timespec times[2] = {{kLongAgo, 0}, {0, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+}
+
+time_t access_time(const fs::path& path) {
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_atime;
+}
+
+// Lists the folder and reads the file as any program would.
+void list_and_read(const fs::path& folder, const fs::path& file) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        (void)entry;
+    }
+    std::ifstream(file).get();
+}
+
+}  // namespace
+
+// A run reads every folder and file of the tree, and records the access
+// time of none of them where its user owns them: on a large tree each
+// would be one more inode written back.
+TEST_F(run_posix, records_no_access_time_of_what_it_only_reads) {
+    tree.write("sub/a.txt", "nothing to find");
+    tree.write("b.txt", "nothing to find");
+    const fs::path read_only[] = {tree.root, tree.at("sub"), tree.at("sub/a.txt"), tree.at("b.txt")};
+    for (const fs::path& path : read_only) {
+        set_old_access_time(path);
+    }
+    EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+              "Files by mask:2\nFiles changed:0\nErors I/O:0");
+    for (const fs::path& path : read_only) {
+        EXPECT_EQ(access_time(path), kLongAgo) << path;
+    }
+    list_and_read(tree.at("sub"), tree.at("sub/a.txt"));
+    if (access_time(tree.at("sub")) == kLongAgo || access_time(tree.at("sub/a.txt")) == kLongAgo) {
+        GTEST_SKIP() << "the test folder's file system records no access times";
+    }
 }
