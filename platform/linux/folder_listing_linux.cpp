@@ -7,6 +7,7 @@
 
 #include "platform/folder_listing.h"
 #include "platform/linux/link_rule_linux.h"
+#include "platform/linux/open_now_linux.h"
 #include "platform/linux/ring_read_ahead_linux.h"
 #include "platform/linux/stat_linux.h"
 
@@ -62,15 +63,10 @@ bool take_opened(int fd, std::string path, OpenFolder& folder) {
     return true;
 }
 
-// Listing a folder records no access time where the tool's user owns it,
-// as reading a file records none: on a large tree each would be one more
-// inode to write back.
+// Listing a folder records no access time, as reading a file records none:
+// on a large tree each would be one more inode to write back.
 int open_folder(int parent, const char* name, int flags) {
-    int fd = ::openat(parent, name, flags | O_NOATIME);
-    if (fd < 0 && errno == EPERM) {
-        fd = ::openat(parent, name, flags);
-    }
-    return fd;
+    return open_recording_no_access_time(parent, name, flags);
 }
 
 // A sub-folder reached through a link: the target found by the owner rule,

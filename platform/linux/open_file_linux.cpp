@@ -14,15 +14,18 @@
 #include "platform/linux/ring_read_ahead_linux.h"
 #include "platform/linux/stat_linux.h"
 
-namespace {
-
-// Without recording the access time where the tool's user owns the file.
-int open_for_reading(int folder, const char* name) {
-    int fd = ::openat(folder, name, kReadingFlags | O_NOATIME);
+int open_recording_no_access_time(int folder, const char* name, int flags) {
+    int fd = ::openat(folder, name, flags | O_NOATIME);
     if (fd < 0 && errno == EPERM) {
-        fd = ::openat(folder, name, kReadingFlags);
+        fd = ::openat(folder, name, flags);
     }
     return fd;
+}
+
+namespace {
+
+int open_for_reading(int folder, const char* name) {
+    return open_recording_no_access_time(folder, name, kReadingFlags);
 }
 
 // A link to a file: the target is found by the owner rule, then opened in the

@@ -14,3 +14,7 @@
 constexpr int kReadingFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | O_NOFOLLOW;
 
 bool open_file_now(const OpenFolder& folder, const char* name, OpenedFile& file);
+
+// openat with O_NOATIME where this user owns what `name` leads to, the
+// usual way where only the owner may ask for it: for files and folders.
+int open_recording_no_access_time(int folder, const char* name, int flags);
