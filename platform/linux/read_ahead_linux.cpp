@@ -36,8 +36,9 @@ namespace {
 constexpr std::uint32_t kProbeEvery = 16;
 constexpr std::uint32_t kCachedProbesForWarm = 4;
 // A warm tree now and then has a file whose start reads as not cached (a
-// page marked to start the kernel's own read-ahead), a cold one has them
-// in a row.
+// page marked to start the kernel's own read-ahead; a tree written just
+// before the run has one in twenty or more), a cold one has them in a row:
+// a lone one neither starts reading ahead again nor ends the warmth.
 constexpr std::uint32_t kUncachedProbesForCold = 2;
 
 struct CacheGuess {
@@ -90,8 +91,8 @@ void probe_cache(int fd) {
     } else if (got < 0 && errno == EAGAIN) {
         cache.cached_in_a_row = 0;
         ++cache.uncached_in_a_row;
-        cache.warm = false;
         cache.cold = cache.cold || cache.uncached_in_a_row >= kUncachedProbesForCold;
+        cache.warm = cache.warm && !cache.cold;
         // The next file is asked at once, so that a cold tree is known after
         // its first two files, not after the sixteenth or later.
         if (!cache.cold) {

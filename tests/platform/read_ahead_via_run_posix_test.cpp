@@ -3,7 +3,8 @@
 // system that refuses the ring. posix_fadvise (the plain way's hint) and the
 // ring's submissions are wrapped at link time, so the replacement happens
 // right after a file was opened ahead and before it is read; the ring's
-// start is wrapped to refuse it.
+// start is wrapped to refuse it, and the look at whether a file is in the
+// page cache (preadv2 without waiting) to answer that it is not.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -33,6 +34,10 @@ fs::path replaced_when_opened;
 int hints = 0;
 int submissions = 0;
 int refused_ring = 0;  // the error the ring's start fails with; 0: started
+// Every this many-th look at whether a file is cached answers "not cached";
+// 0: every look is answered as the page cache holds.
+int uncached_every = 0;
+int cache_looks = 0;
 
 bool is_file(int fd, const fs::path& path) {
     struct stat opened;
@@ -108,6 +113,7 @@ protected:
         use_ring_as_environment_says();
         replaced_when_opened.clear();
         refused_ring = 0;
+        uncached_every = 0;
         release_run_settings();
     }
 };
@@ -119,6 +125,15 @@ int __real_posix_fadvise(int fd, off_t offset, off_t length, int advice);
 int __real_io_uring_submit(io_uring* ring);
 int __real_io_uring_submit_and_wait(io_uring* ring, unsigned wait_nr);
 int __real_io_uring_queue_init_params(unsigned entries, io_uring* ring, io_uring_params* params);
+ssize_t __real_preadv2(int fd, const iovec* into, int count, off_t offset, int flags);
+
+ssize_t __wrap_preadv2(int fd, const iovec* into, int count, off_t offset, int flags) {
+    if ((flags & RWF_NOWAIT) != 0 && uncached_every > 0 && ++cache_looks % uncached_every == 0) {
+        errno = EAGAIN;
+        return -1;
+    }
+    return __real_preadv2(fd, into, count, offset, flags);
+}
 
 int __wrap_posix_fadvise(int fd, off_t offset, off_t length, int advice) {
     ++hints;
@@ -201,6 +216,45 @@ TEST_F(read_ahead_posix, a_refused_ring_leaves_the_plain_read_ahead) {
         EXPECT_EQ(tree.read("f1.txt"), "none");
         EXPECT_GT(hints, 0);
         EXPECT_EQ(submissions, 0);
+    }
+}
+
+// A tree written just before the run now and then has a file whose start
+// reads as not cached: such a lone file neither starts reading ahead again
+// nor ends the warmth, which costs a hint, a look by name and a descriptor
+// held per file (about one file in ten on 200,000 files just copied). Files
+// found not cached one after the other are a cold tree, still read ahead.
+TEST_F(read_ahead_posix, a_warm_tree_with_a_lone_uncached_file_is_not_read_ahead) {
+    if (nothing_read_ahead_in(tree.root)) {
+        GTEST_SKIP() << "nothing is read ahead of a tree in memory unless the ring is forced on";
+    }
+    const char* ring = std::getenv("TESSALINE_TEST_RING");
+    if (ring != nullptr && std::strcmp(ring, "share") == 0) {
+        GTEST_SKIP() << "behind latency every file is read ahead, however warm the cache is";
+    }
+    constexpr int kFiles = 800;
+    for (int k = 0; k < kFiles; ++k) {
+        tree.write("f" + std::to_string(k) + ".txt", k % 100 == 0 ? "abc" : "none");
+    }
+    struct Case {
+        int uncached_every;
+        bool read_ahead_throughout;
+    };
+    for (const Case c : {Case{7, false}, Case{1, true}}) {
+        SCOPED_TRACE(c.uncached_every);
+        set_ring_use(RingUse::Automatic);
+        refused_ring = ENOSYS;  // read ahead the plain way, where each file is one hint
+        uncached_every = c.uncached_every;
+        cache_looks = 0;
+        hints = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text,
+                  "Files by mask:800\nFiles changed:8\nErors I/O:0");
+        // Until the first looks find the tree warm, at most the depth ahead
+        // of them is hinted.
+        EXPECT_EQ(hints > 200, c.read_ahead_throughout) << hints << " hints";
+        for (int k = 0; k < kFiles; k += 100) {
+            tree.write("f" + std::to_string(k) + ".txt", "abc");
+        }
     }
 }
 
