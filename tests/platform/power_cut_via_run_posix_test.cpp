@@ -90,11 +90,17 @@ public:
         return mounted_;
     }
 
+    // The kernel lets go of what a ring's requests held only after the ring
+    // is gone, so the file system can be busy for a moment after a run.
     void unmount() {
-        if (mounted_) {
-            shell("umount " + mount_.string());
-            mounted_ = false;
+        if (!mounted_) {
+            return;
         }
+        for (int tries = 1; !shell("umount " + mount_.string() + " 2>/dev/null") && tries < 50;
+             ++tries) {
+            ::usleep(100 * 1000);
+        }
+        mounted_ = false;
     }
 
     const fs::path& mount_point() const { return mount_; }
