@@ -10,18 +10,18 @@
 
 #include "platform/file_access.h"
 
-namespace {
-
-bool chosen_is(const char* way) {
+bool ring_chosen_is(const char* way) {
     const char* chosen = std::getenv("TESSALINE_TEST_RING");
     return chosen != nullptr && std::strcmp(chosen, way) == 0;
 }
 
+namespace {
+
 RingUse ring_use_from_environment() {
-    if (chosen_is("on")) {
+    if (ring_chosen_is("on")) {
         return RingUse::ForcedOn;
     }
-    return chosen_is("off") ? RingUse::ForcedOff : RingUse::Automatic;
+    return ring_chosen_is("off") ? RingUse::ForcedOff : RingUse::Automatic;
 }
 
 // Set up once all static objects exist, before the first test.
@@ -42,7 +42,7 @@ int __real_fstatfs(int fd, struct statfs* system);
 
 int __wrap_fstatfs(int fd, struct statfs* system) {
     const int result = __real_fstatfs(fd, system);
-    if (result == 0 && chosen_is("share")) {
+    if (result == 0 && ring_chosen_is("share")) {
         system->f_type = FUSE_SUPER_MAGIC;
     }
     return result;

@@ -8,3 +8,6 @@
 
 // Applies it again, after a test that chose a way of its own.
 void use_ring_as_environment_says();
+
+// Whether the environment chose this way ("on", "off" or "share").
+bool ring_chosen_is(const char* way);

@@ -12,8 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "platform/linux/ring_read_ahead_linux.h"
 #include "system_seams_posix.h"
 #include "tests/batch/form.h"
+#include "tests/ring_use_from_environment.h"
 #include "tests/temp_tree.h"
 
 namespace {
@@ -55,7 +54,7 @@ protected:
         raced = raced_path().filename().string();
         const bool was_open = raced_file_was_open();
         disarm_seams();
-        if (!to_the_looked_file && ring_forced_on()) {
+        if (!to_the_looked_file && ring_chosen_is("on")) {
             EXPECT_TRUE(was_open) << "the race came before the file was opened ahead";
         }
         return report;
@@ -68,11 +67,6 @@ protected:
                 EXPECT_EQ(tree.read(name), "X abc") << name;
             }
         }
-    }
-
-    static bool ring_forced_on() {
-        const char* way = std::getenv("TESSALINE_TEST_RING");
-        return way != nullptr && std::strcmp(way, "on") == 0;
     }
 };
 

@@ -16,8 +16,6 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,9 +47,7 @@ bool is_file(int fd, const fs::path& path) {
 // A tree in memory is read ahead only on a ring forced on.
 bool nothing_read_ahead_in(const fs::path& root) {
     struct statfs kind;
-    const char* ring = std::getenv("TESSALINE_TEST_RING");
-    const bool forced_on = ring != nullptr && std::strcmp(ring, "on") == 0;
-    return !forced_on && ::statfs(root.c_str(), &kind) == 0 &&
+    return !ring_chosen_is("on") && ::statfs(root.c_str(), &kind) == 0 &&
            (kind.f_type == TMPFS_MAGIC || kind.f_type == RAMFS_MAGIC);
 }
 
@@ -228,8 +224,7 @@ TEST_F(read_ahead_posix, a_warm_tree_with_a_lone_uncached_file_is_not_read_ahead
     if (nothing_read_ahead_in(tree.root)) {
         GTEST_SKIP() << "nothing is read ahead of a tree in memory unless the ring is forced on";
     }
-    const char* ring = std::getenv("TESSALINE_TEST_RING");
-    if (ring != nullptr && std::strcmp(ring, "share") == 0) {
+    if (ring_chosen_is("share")) {
         GTEST_SKIP() << "behind latency every file is read ahead, however warm the cache is";
     }
     constexpr int kFiles = 800;
