@@ -75,9 +75,9 @@ std::uint64_t descriptor_ceiling() {
     return limit > kept ? limit - kept : 0;
 }
 
-bool room_for_two_batches() {
+bool room_for_batches(std::size_t batches) {
     const std::size_t needed = open_at_start + kForTheFileAtHand + shared.kept_folder_levels +
                                shared.files_read_ahead +
-                               2 * shared.waiting_replacements * kPerWaitingReplacement;
+                               batches * shared.waiting_replacements * kPerWaitingReplacement;
     return needed <= descriptor_limit();
 }

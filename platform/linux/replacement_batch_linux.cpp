@@ -53,7 +53,9 @@
 // for the folders' syncs and the last closes but the next settle, which
 // needs their descriptors (or this one, where the limit leaves no room for
 // two batches), and the report (finish_batches): the walk goes on while
-// the kernel's workers do them.
+// the kernel's workers do them. A full batch of such files has its
+// fdatasyncs sent the same way, and is settled (named, folders synced) when
+// the next batch is full or anything else asks for a settle.
 #include "platform/linux/replacement_batch_linux.h"
 
 #include <fcntl.h>
@@ -81,6 +83,11 @@ namespace {
 
 struct Batch {
     std::vector<WaitingReplacement> waiting;
+    // A full batch whose temporaries' syncs are in flight while the next one
+    // fills, and each one's ticket and then result (write_ring_linux.h).
+    std::vector<WaitingReplacement> syncing;
+    std::vector<std::ptrdiff_t> sync_tickets;
+    std::vector<int> sync_results;
     std::vector<bool> verdicts;  // settled, not yet handed out
     // The last settle's verdicts, held back until the folders' syncs that
     // make them durable are done, and the ticket of each one's sync
@@ -141,9 +148,13 @@ void sync_each_file(std::vector<bool>& durable) {
         wanted[at] = batch.waiting[at].durability == Durability::EachFile && (on_ring(at) || many);
     }
     std::vector<int> results(wanted.size(), kNotOnRing);
-    run_on_ring(IORING_OP_FSYNC, wanted, [](io_uring_sqe* request, std::size_t at) {
-        io_uring_prep_fsync(request, batch.waiting[at].temporary.fd, IORING_FSYNC_DATASYNC);
-    }, results);
+    if (batch.sync_results.size() == wanted.size()) {
+        results = batch.sync_results;  // sent ahead (send_syncs_ahead)
+    } else {
+        run_on_ring(IORING_OP_FSYNC, wanted, [](io_uring_sqe* request, std::size_t at) {
+            io_uring_prep_fsync(request, batch.waiting[at].temporary.fd, IORING_FSYNC_DATASYNC);
+        }, results);
+    }
     for (std::size_t at = 0; at < wanted.size(); ++at) {
         if (batch.waiting[at].durability != Durability::EachFile) {
             continue;
@@ -377,7 +388,7 @@ void sync_changed_folders(std::vector<bool>& done) {
     std::vector<bool> failed(folders.size(), false);
     for (std::size_t sync = 0; sync < folders.size(); ++sync) {
         int& folder = batch.waiting[folders[sync]].folder;
-        tickets[sync] = together ? send_unwaited(folder, true) : kNotSent;
+        tickets[sync] = together ? send_unwaited(folder, Unwaited::FolderSync) : kNotSent;
         if (tickets[sync] != kNotSent) {
             folder = -1;  // closed once its sync is done (write_ring_linux)
         } else {
@@ -391,10 +402,25 @@ void sync_changed_folders(std::vector<bool>& done) {
     }
 }
 
+// The result of each sync sent ahead, kNotOnRing where it was not sent.
+void take_sync_results(const std::vector<int>& results) {
+    batch.sync_results.assign(batch.sync_tickets.size(), kNotOnRing);
+    for (std::size_t at = 0; at < batch.sync_tickets.size(); ++at) {
+        const std::ptrdiff_t ticket = batch.sync_tickets[at];
+        if (ticket != kNotSent) {
+            batch.sync_results[at] = static_cast<std::size_t>(ticket) < results.size()
+                                         ? results[static_cast<std::size_t>(ticket)]
+                                         : -EIO;
+        }
+    }
+    batch.sync_tickets.clear();
+}
+
 // The verdicts of the last settle, handed out once its folders' syncs are
-// done.
+// done, and the results of the syncs sent ahead.
 void settle_folder_syncs() {
     const std::vector<int> results = wait_for_unwaited();
+    take_sync_results(results);
     for (std::size_t at = 0; at < batch.unsynced.size(); ++at) {
         const std::ptrdiff_t ticket = batch.synced_by[at];
         const bool failed = ticket != kNotSent &&
@@ -423,7 +449,7 @@ void close_descriptors(WaitingReplacement& each) {
 void close_all_on_ring() {
     for (WaitingReplacement& each : batch.waiting) {
         for (int* fd : {&each.original, &each.folder, &each.temporary.fd}) {
-            if (*fd >= 0 && send_unwaited(*fd, false) == kNotSent) {
+            if (*fd >= 0 && send_unwaited(*fd, Unwaited::Close) == kNotSent) {
                 ::close(*fd);
             }
             *fd = -1;
@@ -457,30 +483,15 @@ void remove_failed_temporaries(const std::vector<bool>& done) {
     }
 }
 
-}  // namespace
-
-void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held) {
-    const bool named = !replacement.temporary.name.empty();
-    batch.waiting.push_back(std::move(replacement));
-    if (named && held.held && !batch.held.held) {
-        batch.held = held;
-        batch.held_since = now_ns();
-        held.held = false;
-    }
-    if (is_full(batch.waiting.back())) {
-        settle_batch();
-    }
-}
-
-void settle_batch() {
-    if (batch.waiting.empty()) {
-        return;
-    }
+// Settles what is in batch.waiting, as described at the top; the
+// interrupts held for its named temporaries are the caller's to give back.
+void settle_waiting() {
     // What the last settle left in flight holds descriptors this one needs.
     settle_folder_syncs();
     const bool ring = any_on_ring();
     std::vector<bool> done(batch.waiting.size(), true);
     make_durable(done);
+    batch.sync_results.clear();
     remove_failed_temporaries(done);
     if (ring) {
         put_all_in_place(done);
@@ -499,10 +510,85 @@ void settle_batch() {
     }
     submit_unwaited();
     batch.unsynced = done;
-    if (!room_for_two_batches()) {
+    if (!room_for_batches(2)) {
         settle_folder_syncs();
     }
     batch.waiting.clear();
+}
+
+// The batch sent ahead is settled, its temporaries' syncs being done.
+void settle_syncing() {
+    if (batch.syncing.empty()) {
+        return;
+    }
+    std::vector<WaitingReplacement> filling = std::move(batch.waiting);
+    batch.waiting = std::move(batch.syncing);
+    batch.syncing.clear();
+    settle_waiting();
+    batch.waiting = std::move(filling);
+}
+
+// A full batch of files on a local disk, each synced on its own and with
+// no name of its own, can have its syncs in flight while the next one fills
+// (the run's thread waited about 7 ms a batch on 200,000 files otherwise),
+// where the limit leaves room for the descriptors of three batches: this
+// one, the next, and the last one's being closed. Nothing takes a name
+// before it is settled, so a killed run leaves the same files either way.
+bool can_send_syncs_ahead() {
+    if (batch.waiting.size() < 2 || !write_path_may_use_ring() || !room_for_batches(3)) {
+        return false;
+    }
+    for (const WaitingReplacement& each : batch.waiting) {
+        if (each.durability != Durability::EachFile || each.on_ring ||
+            !each.temporary.name.empty()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+void send_syncs_ahead() {
+    settle_syncing();
+    batch.syncing = std::move(batch.waiting);
+    batch.waiting.clear();
+    batch.sync_tickets.clear();
+    for (const WaitingReplacement& each : batch.syncing) {
+        batch.sync_tickets.push_back(send_unwaited(each.temporary.fd, Unwaited::DataSync));
+    }
+    submit_unwaited();
+}
+
+void settle_full_batch() {
+    const WaitingReplacement& last = batch.waiting.back();
+    const auto highest = static_cast<std::size_t>(
+        std::max(last.original, std::max(last.folder, last.temporary.fd)));
+    if (highest < descriptor_budget().waiting_ceiling && can_send_syncs_ahead()) {
+        send_syncs_ahead();
+    } else {
+        settle_batch();
+    }
+}
+
+}  // namespace
+
+void wait_in_batch(WaitingReplacement replacement, HeldInterrupts& held) {
+    const bool named = !replacement.temporary.name.empty();
+    batch.waiting.push_back(std::move(replacement));
+    if (named && held.held && !batch.held.held) {
+        batch.held = held;
+        batch.held_since = now_ns();
+        held.held = false;
+    }
+    if (is_full(batch.waiting.back())) {
+        settle_full_batch();
+    }
+}
+
+void settle_batch() {
+    settle_syncing();
+    if (!batch.waiting.empty()) {
+        settle_waiting();
+    }
     const HeldInterrupts held = batch.held;
     batch.held = HeldInterrupts{};
     release_interrupts(held);

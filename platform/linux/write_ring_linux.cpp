@@ -20,11 +20,11 @@ constexpr unsigned kEntries = 64;
 
 constexpr int kInFlight = kNotOnRing + 1;
 
-// A request nobody waits for: the descriptor it is for, whether it is a
-// folder's sync (else a close), and its result once done.
-struct Unwaited {
+// A request nobody waits for: the descriptor it is for, what it does, and
+// its result once done.
+struct Sent {
     int fd = -1;
-    bool folder_sync = false;
+    Unwaited kind = Unwaited::Close;
     int result = kInFlight;
 };
 
@@ -35,7 +35,7 @@ struct WriteRing {
     bool refused[IORING_OP_LAST] = {};
     bool refused_all = false;
     io_uring_probe* probe = nullptr;
-    std::vector<Unwaited> unwaited;  // by their index below kUnwaited
+    std::vector<Sent> unwaited;  // by their index below kUnwaited
     std::size_t unwaited_left = 0;
 };
 
@@ -77,30 +77,36 @@ void abandon(std::vector<int>& results) {
     for (int& result : results) {
         result = result == kInFlight ? -EIO : result;
     }
-    for (Unwaited& sent : write_ring.unwaited) {
+    for (Sent& sent : write_ring.unwaited) {
         sent.result = sent.result == kInFlight ? -EIO : sent.result;
     }
     write_ring.refused_all = true;
     write_ring.unwaited_left = 0;  // their descriptors are left open
 }
 
-// A folder's sync is followed by the folder's close; a request the
-// kernel refused is done by the plain call.
+// A request the kernel refused is done by the plain call.
+int done_plainly(const Sent& sent) {
+    switch (sent.kind) {
+        case Unwaited::FolderSync: return sync_folder(sent.fd) ? 0 : -errno;
+        case Unwaited::DataSync: return sync_data(sent.fd) ? 0 : -errno;
+        case Unwaited::Close: break;
+    }
+    return ::close(sent.fd) == 0 ? 0 : -errno;
+}
+
+// A folder's sync is followed by the folder's close.
 void finish_unwaited(std::uint64_t data, int result) {
     const auto at = static_cast<std::size_t>(data & ~kUnwaited);
     if (at >= write_ring.unwaited.size() || write_ring.unwaited[at].result != kInFlight) {
         return;  // abandoned (see above)
     }
-    Unwaited& sent = write_ring.unwaited[at];
+    Sent& sent = write_ring.unwaited[at];
     const bool refused = is_refusal(result);
-    sent.result = result;
+    sent.result = refused ? done_plainly(sent) : result;
     if (refused) {
-        write_ring.refused[sent.folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE] = true;
+        write_ring.refused[sent.kind == Unwaited::Close ? IORING_OP_CLOSE : IORING_OP_FSYNC] = true;
     }
-    if (sent.folder_sync && refused) {
-        sent.result = sync_folder(sent.fd) ? 0 : -errno;
-    }
-    if (sent.folder_sync || refused) {
+    if (sent.kind == Unwaited::FolderSync) {
         ::close(sent.fd);
     }
     --write_ring.unwaited_left;
@@ -196,8 +202,8 @@ void submit_unwaited() {
     }
 }
 
-std::ptrdiff_t send_unwaited(int fd, bool folder_sync) {
-    const int op = folder_sync ? IORING_OP_FSYNC : IORING_OP_CLOSE;
+std::ptrdiff_t send_unwaited(int fd, Unwaited kind) {
+    const int op = kind == Unwaited::Close ? IORING_OP_CLOSE : IORING_OP_FSYNC;
     if (!offers(op)) {
         return kNotSent;
     }
@@ -209,8 +215,10 @@ std::ptrdiff_t send_unwaited(int fd, bool folder_sync) {
     if (request == nullptr) {
         return kNotSent;
     }
-    if (folder_sync) {
+    if (kind == Unwaited::FolderSync) {
         io_uring_prep_fsync(request, fd, 0);
+    } else if (kind == Unwaited::DataSync) {
+        io_uring_prep_fsync(request, fd, IORING_FSYNC_DATASYNC);
     } else {
         io_uring_prep_close(request, fd);
         // Done inline, freeing the replaced content would fall to the run's thread.
@@ -218,7 +226,7 @@ std::ptrdiff_t send_unwaited(int fd, bool folder_sync) {
     }
     const auto ticket = static_cast<std::ptrdiff_t>(write_ring.unwaited.size());
     io_uring_sqe_set_data64(request, kUnwaited | write_ring.unwaited.size());
-    write_ring.unwaited.push_back({fd, folder_sync});
+    write_ring.unwaited.push_back({fd, kind});
     ++write_ring.unwaited_left;
     return ticket;
 }
@@ -230,7 +238,7 @@ std::vector<int> wait_for_unwaited() {
     }
     std::vector<int> results;
     results.reserve(write_ring.unwaited.size());
-    for (const Unwaited& sent : write_ring.unwaited) {
+    for (const Sent& sent : write_ring.unwaited) {
         results.push_back(sent.result);
     }
     write_ring.unwaited.clear();

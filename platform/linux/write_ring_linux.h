@@ -9,6 +9,7 @@
 #include <liburing.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -31,12 +32,14 @@ void run_on_ring(int op, const std::vector<bool>& wanted,
                  const std::function<void(io_uring_sqe*, std::size_t)>& prepare,
                  std::vector<int>& results);
 
-// Sends a folder's sync, after which the folder is closed, or a close,
-// for the kernel's workers to do while the walk goes on. Returns the
-// request's ticket, under which wait_for_unwaited gives its result, or
-// kNotSent where the ring does not take it: the caller does it.
+// Sends a folder's sync, after which the folder is closed, a file's data
+// sync, after which the file stays open, or a close, for the kernel's
+// workers to do while the walk goes on. Returns the request's ticket, under
+// which wait_for_unwaited gives its result, or kNotSent where the ring does
+// not take it: the caller does it.
+enum class Unwaited : std::uint8_t { Close, FolderSync, DataSync };
 constexpr std::ptrdiff_t kNotSent = -1;
-std::ptrdiff_t send_unwaited(int fd, bool folder_sync);
+std::ptrdiff_t send_unwaited(int fd, Unwaited kind);
 void submit_unwaited();
 
 // Waits until every request sent by send_unwaited is done, and gives each

@@ -282,6 +282,9 @@ INSTANTIATE_TEST_SUITE_P(
     file_systems, power_cut,
     ::testing::Values(FileSystem{"ext4", "mkfs.ext4 -q", "defaults"},
                       FileSystem{"ext4_noauto_da_alloc", "mkfs.ext4 -q", "noauto_da_alloc"},
+                      // Each file synced on its own, a full batch's syncs in flight
+                      // while the next fills.
+                      FileSystem{"ext4_no_journal", "mkfs.ext4 -q -O ^has_journal", "defaults"},
                       FileSystem{"xfs", "mkfs.xfs -q", "defaults"},
                       FileSystem{"btrfs", "mkfs.btrfs -q", "defaults"}),
     [](const ::testing::TestParamInfo<FileSystem>& row) { return std::string(row.param.name); });

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <liburing.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -47,6 +49,7 @@ Seam seam = Seam::None;
 int refused_requests = 0;   // made invalid by the seam before they were sent
 int write_ring_waits = 0;   // the write path's waits on its ring
 int syncs_sent = 0;         // FSYNC requests the write path sent
+int syncs_sent_unwaited = 0;  // of those, files' syncs sent without a wait for them
 fs::path saved_while_waiting;
 
 // Every request queued and not yet sent is made one the kernel refuses as
@@ -64,7 +67,7 @@ int folder_syncs_failed = 0;
 // The syncs queued and not yet sent are counted and, by the seam, the first
 // one or the first folder's (a full sync, where files' are of their data)
 // made to fail (on a descriptor that is none), or each one made invalid.
-void change_queued_syncs(io_uring* ring) {
+void change_queued_syncs(io_uring* ring, unsigned wait_nr) {
     for (unsigned at = ring->sq.sqe_head; at != ring->sq.sqe_tail; ++at) {
         io_uring_sqe& request = ring->sq.sqes[at & *ring->sq.kring_mask];
         if (request.opcode != IORING_OP_FSYNC) {
@@ -81,6 +84,9 @@ void change_queued_syncs(io_uring* ring) {
         if (seam == Seam::RefuseSyncs) {
             request.buf_index = 1;
             ++refused_requests;
+        }
+        if (wait_nr == 0 && (request.fsync_flags & IORING_FSYNC_DATASYNC) != 0) {
+            ++syncs_sent_unwaited;
         }
         ++syncs_sent;
     }
@@ -149,7 +155,7 @@ int __wrap_io_uring_submit_and_wait_timeout(io_uring* ring, io_uring_cqe** compl
                                             unsigned wait_nr, __kernel_timespec* timeout,
                                             sigset_t* mask) {
     ++write_ring_waits;
-    change_queued_syncs(ring);
+    change_queued_syncs(ring, wait_nr);
     if (seam == Seam::RefuseEveryRequest) {
         make_queued_requests_invalid(ring);
     }
@@ -256,6 +262,11 @@ TEST_F(write_ring, a_signal_while_named_temporaries_wait_leaves_no_stray_name) {
 
 namespace {
 
+std::size_t entries_in(const fs::path& folder) {
+    return static_cast<std::size_t>(
+        std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
 class local_syncs : public ::testing::Test {
 protected:
     TempTree tree;
@@ -344,4 +355,66 @@ TEST_F(local_syncs, are_sent_together_and_each_failure_is_seen) {
         }
         EXPECT_TRUE(fs::is_empty(tree.root));  // no temporary left beside the files
     }
+}
+
+// More changed files than a batch holds: each full batch's syncs are sent
+// while the walk fills the next, and the batch is settled after. A sync
+// that fails there still leaves its file as it was, and only that one; no
+// temporary is left; with the ring forced off every sync is a plain call.
+TEST_F(local_syncs, of_a_full_batch_are_in_flight_while_the_next_fills) {
+    if (!syncs_each_file()) {
+        GTEST_SKIP() << "the test folder's file system is not one where each file is synced "
+                        "on its own";
+    }
+    // Room for three full batches' descriptors besides the walk's own.
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = std::max<rlim_t>(limit.rlim_cur, std::min<rlim_t>(limit.rlim_max, 4096));
+    if (limit.rlim_cur < 2048 || ::setrlimit(RLIMIT_NOFILE, &limit) != 0) {
+        GTEST_SKIP() << "the descriptor limit leaves no room for three batches";
+    }
+    constexpr int kFiles = 300;
+    const struct {
+        const char* shows;
+        RingUse use;
+        Seam seam;
+        bool sent_ahead;
+        const char* report;
+    } cases[] = {
+        {"every sync done", RingUse::Automatic, Seam::None, true,
+         "Files by mask:300\nFiles changed:300\nErors I/O:0"},
+        {"the first sync fails", RingUse::Automatic, Seam::FailFirstSync, true,
+         "Files by mask:300\nFiles changed:299\nErors I/O:1"},
+        {"the ring is forced off", RingUse::ForcedOff, Seam::None, false,
+         "Files by mask:300\nFiles changed:300\nErors I/O:0"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.shows);
+        for (int k = 0; k < kFiles; ++k) {
+            tree.write("d" + std::to_string(k % 3) + "/" + std::to_string(k) + ".txt", "abc");
+        }
+        set_ring_use(each.use);
+        seam = each.seam;
+        syncs_sent = 0;
+        syncs_sent_unwaited = 0;
+        EXPECT_EQ(run(Form{tree.root.string(), "*.txt", "abc", "x"}).text, each.report);
+        // Two full batches at least were sent ahead; the last one is settled
+        // at once at the end of the walk.
+        EXPECT_EQ(syncs_sent_unwaited >= 2, each.sent_ahead) << syncs_sent_unwaited;
+        EXPECT_LT(syncs_sent_unwaited, kFiles);
+        int left_as_they_were = 0;
+        for (int k = 0; k < kFiles; ++k) {
+            const std::string now =
+                tree.read("d" + std::to_string(k % 3) + "/" + std::to_string(k) + ".txt");
+            EXPECT_TRUE(now == "x" || now == "abc") << k << ": " << now;
+            left_as_they_were += now == "abc" ? 1 : 0;
+        }
+        EXPECT_EQ(left_as_they_were, each.seam == Seam::FailFirstSync ? 1 : 0);
+        for (const char* made : {"d0", "d1", "d2"}) {
+            EXPECT_EQ(entries_in(tree.root / made), static_cast<std::size_t>(kFiles / 3)) << made;
+            fs::remove_all(tree.root / made);
+        }
+    }
+    ::setrlimit(RLIMIT_NOFILE, &saved);
 }
