@@ -111,10 +111,14 @@ std::int64_t now_ns() {
 
 Batch batch;
 
+std::size_t highest_descriptor_of(const WaitingReplacement& last) {
+    return static_cast<std::size_t>(
+        std::max(last.original, std::max(last.folder, last.temporary.fd)));
+}
+
 bool is_full(const WaitingReplacement& last) {
     const DescriptorBudget& budget = descriptor_budget();
-    const auto highest = static_cast<std::size_t>(
-        std::max(last.original, std::max(last.folder, last.temporary.fd)));
+    const std::size_t highest = highest_descriptor_of(last);
     return (!last.temporary.name.empty() && !last.on_ring) ||
            batch.waiting.size() >= budget.waiting_replacements ||
            highest >= budget.waiting_ceiling;
@@ -559,9 +563,7 @@ void send_syncs_ahead() {
 }
 
 void settle_full_batch() {
-    const WaitingReplacement& last = batch.waiting.back();
-    const auto highest = static_cast<std::size_t>(
-        std::max(last.original, std::max(last.folder, last.temporary.fd)));
+    const std::size_t highest = highest_descriptor_of(batch.waiting.back());
     if (highest < descriptor_budget().waiting_ceiling && can_send_syncs_ahead()) {
         send_syncs_ahead();
     } else {
