@@ -389,11 +389,14 @@ if wanted s3; then
   echo >>"$report"
 fi
 
+# S4's commands take turns: its goal compares two tools a few hundredths of
+# a second apart, and back to back a slow spell of the machine fell on one
+# (the peer took 0.24 to 0.35 s from one minute to the next).
 if wanted s4; then
   "$make_workload" s4 "$memory/s4.pristine" "$needle"
   scenario_heading s4 "$memory" "S1 with the occurrences in mixed case, searched case-folded"
   mapfile -t rows < <(edit_rows "i" "find {W} -type f -name '*.txt' -exec cat {} + >/dev/null")
-  bench_commands s4 "$memory" "${rows[@]}"
+  interleaved=1 bench_commands s4 "$memory" "${rows[@]}"
   rm -rf "$memory/s4.pristine"
 fi
 

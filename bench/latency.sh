@@ -42,8 +42,12 @@ latency_rows() (
     printf '### %s: the first %s files of S1, %d of them changed, %s ms a request; rg -c uses its default threads on %d cores (latency_fs over %s)\n\n' \
       "$(echo "$scenario" | tr a-z A-Z)" "$(echo "$files" | sed -E 's/([0-9])([0-9]{3})$/\1,\2/')" "$(grep -rl --include='*.txt' "$needle" "$tree" | wc -l)" \
       "$delay_ms" "$(nproc)" "$(findmnt -n -o FSTYPE --target "$disk" | head -n 1)" >>"$report"
+    # The commands take turns, as the cold rows do: the goals compare
+    # run_batch with rg and grep, and a slow spell of the machine would
+    # otherwise fall on whichever ran then.
     (
       work_view=$view
+      interleaved=1
       before_copy="{ fusermount3 -u -q '$view' 2>/dev/null || true; }"
       after_copy="'$latency_fs' $delay_us '$disk/$scenario.work' '$view'"
       bench_commands "$scenario" "$disk" \
