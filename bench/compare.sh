@@ -386,7 +386,9 @@ SETTLE
       "floor"$'\t'"rg -c"$'\t'"rg -c -F -g '*.txt' sandpipex {W} >{P}/rg.out || true")
     "$make_workload" s1 "$disk/s1cold.pristine" "$needle"
     scenario_heading s1cold "$disk" "S1 cold, a search text found nowhere; rg -c uses its default threads on $(nproc) cores"
-    bench_commands s1cold "$disk" "${absent_rows[@]}"
+    # Three times the rounds, as S2 cold has: the ratio of run_batch to rg -c
+    # round by round went from 1.07 to 1.73 in one whole run.
+    runs=$((runs * 3)) bench_commands s1cold "$disk" "${absent_rows[@]}"
     rm -rf "$disk/s1cold.pristine"
 
     edit_cold_rows=(
