@@ -321,7 +321,8 @@ if wanted s3; then
   # A longer replacement needs a second block; the goal holds it to the
   # shorter one's time in the same run.
   rows+=("extra"$'\t'"run_batch (longer replacement)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/longer --case")
-  bench_commands s3 "$memory" "${rows[@]}"
+  # Taking turns: the two are some hundredths of a second each.
+  interleaved=1 bench_commands s3 "$memory" "${rows[@]}"
   peak_memory s3 "$memory" dense.txt
   peak_memory s3 "$memory" dense.txt longer
   rm -rf "$memory/s3.pristine"
