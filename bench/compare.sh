@@ -10,9 +10,7 @@
 #
 # BENCH_RUNS (5) and BENCH_SLOW_RUNS (3, for the tools that take seconds) set
 # the runs per command; a slow tool whose first run takes longer than
-# BENCH_LIMIT seconds (120) is not timed; BENCH_PAIRED_RUNS (twice
-# BENCH_RUNS) sets the runs of run_batch and the build before this issue,
-# whose goal is within 3 %. BENCH_ONLY="s1 s3" runs only those
+# BENCH_LIMIT seconds (120) is not timed. BENCH_ONLY="s1 s3" runs only those
 # workloads (or "cold", "wine", "latency", "scale", "micro") and then leaves bench/README.md alone. BENCH_DISK (/var/tmp) and BENCH_MEMORY
 # (/dev/shm) are where the disk and in-memory workloads go.
 set -euo pipefail
@@ -34,7 +32,6 @@ source bench/times_summary.sh
 
 runs=${BENCH_RUNS:-5}
 slow_runs=${BENCH_SLOW_RUNS:-3}
-paired_runs=${BENCH_PAIRED_RUNS:-$((2 * runs))}
 limit=${BENCH_LIMIT:-120}
 only=${BENCH_ONLY:-}
 wanted() { [ -z "$only" ] || [[ " $only " == *" $1 "* ]]; }
@@ -107,35 +104,6 @@ time_command() {
   IFS=, read -r _ mean stddev median _ < <(tail -n 1 "$4")
 }
 
-# time_with_earlier_builds LABEL COMMAND RUNS CSV PRISTINE WORK: as
-# time_command, with the before rows of bench_commands ($together) in the same
-# hyperfine run, ahead of ours, so that the copy ours leaves is the one
-# compared first.
-time_with_earlier_builds() {
-  local names=() each l t
-  for each in "${together[@]}"; do
-    IFS=$'\t' read -r _ l t <<<"$each"
-    names+=(-n "$l" "$(expand_command "$t")")
-  done
-  hyperfine --style basic --runs "$3" --prepare "$(fresh_copy "$5" "$6")" \
-    --export-csv "$4" "${names[@]}" -n "$1" "$2"
-  IFS=, read -r _ mean stddev median _ < <(awk -F, -v l="$1" '$1 == l' "$4")
-}
-
-# earlier_builds_rows PRISTINE WORK CSV: the rows of the before builds timed
-# with ours, each build's tree made again untimed to be compared.
-earlier_builds_rows() {
-  local each k l t m sd md
-  for each in "${together[@]}"; do
-    IFS=$'\t' read -r k l t <<<"$each"
-    IFS=, read -r _ m sd md _ < <(awk -F, -v l="$l" '$1 == l' "$3")
-    sh -c "$(fresh_copy "$1" "$2")" && sh -c "$(expand_command "$t")" >/dev/null
-    same_as_ours "$k" "$1" "$2"
-    rows+=("$k"$'\t'"$l"$'\t'"$t"$'\t'"$md"$'\t'"$m"$'\t'"$sd"$'\t'"$paired_runs"$'\t'"$same")
-    printf '%s\t%s\t%s\t%s\n' "$scenario" "$k" "$l" "$md" >>"$results/medians"
-  done
-}
-
 # same_as_ours KIND PRISTINE WORK: sets same to whether the tree a command
 # left is the one run_batch left ($expected, set by the row of kind ours),
 # for the kinds that edit.
@@ -157,9 +125,8 @@ same_as_ours() {
 
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
 # with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
-# does: compared), before (an earlier build of run_batch: timed in the same
-# hyperfine run as the ours row, and compared) or extra (timed, not
-# compared); in the command {W} stands for the workload copy, {RB} for
+# does: compared), before (an earlier build of run_batch: compared) or
+# extra (timed, not compared); in the command {W} stands for the workload copy, {RB} for
 # run_batch, {BRB} for the run_batch of the build before this issue, {RW}
 # for read_write_once and {SF} for syscall_floor (both synced when
 # run_batch syncs) and {P} for the folder of pattern and output files.
@@ -170,20 +137,15 @@ same_as_ours() {
 # see the copy. With $interleaved set the commands take turns, one run each
 # a round and every other round before the last in the reverse order, so
 # that what else the machine does meanwhile falls on all of them alike (for
-# rows of tools that take well under the limit, and without before rows).
+# rows of tools that take well under the limit).
 bench_commands() {
   local scenario=$1 folder=$2
   shift 2
   local pristine=$folder/$scenario.pristine work=$folder/$scenario.work
   local expected="" rows=() kinds=() labels=() templates=() commands=() counts=() csvs=() sames=()
   local row kind label template command count csv median mean stddev same i round order
-  local together=()
-  for row in "$@"; do
-    [[ $row == before$'\t'* ]] && together+=("$row")
-  done
   for row in "$@"; do
     IFS=$'\t' read -r kind label template <<<"$row"
-    [ "$kind" = before ] && continue
     command=$(expand_command "$template")
     count=$runs
     case $label in
@@ -227,20 +189,12 @@ bench_commands() {
           continue
         fi
       fi
-      if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ]; then
-        count=$paired_runs
-        time_with_earlier_builds "$label" "$command" "$count" "$csv" "$pristine" "$work"
-      else
-        time_command "$label" "$command" "$count" "$csv" "$pristine" "$work"
-      fi
+      time_command "$label" "$command" "$count" "$csv" "$pristine" "$work"
       same_as_ours "$kind" "$pristine" "$work"
       sames[i]=$same
     fi
     rows+=("$kind"$'\t'"$label"$'\t'"$template"$'\t'"$median"$'\t'"$mean"$'\t'"$stddev"$'\t'"$count"$'\t'"${sames[i]}")
     printf '%s\t%s\t%s\t%s\n' "$scenario" "$kind" "$label" "$median" >>"$results/medians"
-    if [ "$kind" = ours ] && [ ${#together[@]} -gt 0 ] && [ -z "${interleaved:-}" ]; then
-      earlier_builds_rows "$pristine" "$work" "$csv"
-    fi
   done
   rm -rf "$work"
 
@@ -332,7 +286,10 @@ if wanted s1; then
   rows+=("editing-floor"$'\t'"syscall floor"$'\t'"{SF} {W} .txt $needle $replacement")
   s1_before_label=$(before_issue_s1_label)
   rows+=("before"$'\t'"$s1_before_label"$'\t'"{BRB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/replace --case")
-  bench_commands s1 "$disk" "${rows[@]}"
+  # Its commands take turns, the build before this issue among them: back
+  # to back, S1 against its best peer read 0.68 in one whole run and 0.83 in
+  # the next, run_batch and the peer each timed in a different spell.
+  interleaved=1 bench_commands s1 "$disk" "${rows[@]}"
 
   # What the safe write costs per changed file, from S1 with every .txt file
   # holding the search text once more.
@@ -364,7 +321,8 @@ if wanted s3; then
   # A longer replacement needs a second block; the goal holds it to the
   # shorter one's time in the same run.
   rows+=("extra"$'\t'"run_batch (longer replacement)"$'\t'"{RB} --path {W} --mask '*.txt' --search-file {P}/search --replace-file {P}/longer --case")
-  bench_commands s3 "$memory" "${rows[@]}"
+  # Taking turns: the two are some hundredths of a second each.
+  interleaved=1 bench_commands s3 "$memory" "${rows[@]}"
   peak_memory s3 "$memory" dense.txt
   peak_memory s3 "$memory" dense.txt longer
   rm -rf "$memory/s3.pristine"
@@ -429,7 +387,9 @@ SETTLE
       "floor"$'\t'"rg -c"$'\t'"rg -c -F -g '*.txt' sandpipex {W} >{P}/rg.out || true")
     "$make_workload" s1 "$disk/s1cold.pristine" "$needle"
     scenario_heading s1cold "$disk" "S1 cold, a search text found nowhere; rg -c uses its default threads on $(nproc) cores"
-    bench_commands s1cold "$disk" "${absent_rows[@]}"
+    # Three times the rounds, as S2 cold has: the ratio of run_batch to rg -c
+    # round by round went from 1.07 to 1.73 in one whole run.
+    runs=$((runs * 3)) bench_commands s1cold "$disk" "${absent_rows[@]}"
     rm -rf "$disk/s1cold.pristine"
 
     edit_cold_rows=(
@@ -654,7 +614,7 @@ fi
   echo "Machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores (run_batch uses one), $(free -g | awk '/^Mem/ { print $2 }') GiB," \
     "Linux $(uname -r); $(hyperfine --version), $(rg --version | head -n 1), $(sd --version), rpl $(rpl --version | head -n 1 | awk '{ print $2 }')," \
     "$(sed --version | head -n 1), $(grep --version | head -n 1), perl $(perl -e 'print $^V'). LC_ALL=C for every tool but grep and sed in S5 (C.UTF-8)."
-  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds, $paired_runs for run_batch where the build before this issue runs beside it), each on a fresh copy."
+  echo "Made by \`bash bench/compare.sh\` on $(date -u +%Y-%m-%d), median of $runs runs ($slow_runs for the tools that take seconds where the commands do not take turns), each on a fresh copy."
 } >>"$report"
 
 # The micro-benchmarks, where Google Benchmark is installed.
