@@ -126,8 +126,8 @@ same_as_ours() {
 # bench_commands SCENARIO FOLDER ROWS...: each row is "kind<TAB>label<TAB>command"
 # with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
 # does: compared), before (an earlier build of run_batch: compared) or
-# extra (timed, not compared); in the command {W} stands for the workload copy, {RB} for
-# run_batch, {BRB} for the run_batch of the build before this issue, {RW}
+# extra (timed, not compared); in the command {W} stands for the workload
+# copy, {RB} for run_batch, {BRB} for the run_batch of the build before this issue, {RW}
 # for read_write_once and {SF} for syscall_floor (both synced when
 # run_batch syncs) and {P} for the folder of pattern and output files.
 # Labels hold no comma (hyperfine's CSV). Adds one table row per command to
