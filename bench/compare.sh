@@ -127,9 +127,10 @@ same_as_ours() {
 # with kind ours, peer, floor, editing-floor (a floor that edits as run_batch
 # does: compared), before (an earlier build of run_batch: compared) or
 # extra (timed, not compared); in the command {W} stands for the workload
-# copy, {RB} for run_batch, {BRB} for the run_batch of the build before this issue, {RW}
-# for read_write_once and {SF} for syscall_floor (both synced when
-# run_batch syncs) and {P} for the folder of pattern and output files.
+# copy, {RB} for run_batch, {BRB} for the run_batch of the build before
+# this issue, {RW} for read_write_once and {SF} for syscall_floor (both
+# synced when run_batch syncs) and {P} for the folder of pattern and
+# output files.
 # Labels hold no comma (hyperfine's CSV). Adds one table row per command to
 # the report. $before_copy and $after_copy, when set, are run before and
 # after each fresh copy (the cold rows drop the page cache after it, the
